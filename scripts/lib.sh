@@ -1,0 +1,84 @@
+# Shared by scripts/test, scripts/run and scripts/bench.
+# shellcheck shell=bash
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir="${ZAFIREL_BUILD_DIR:-$root/build}"
+export ZAFIREL_BUILD_DIR="$build_dir"
+export WINEPREFIX="$build_dir/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+
+started_xvfb=""
+
+ensure_tools() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$root/scripts/setup"
+    else
+        for t in i686-w64-mingw32-g++ wine Xvfb cmake; do
+            command -v "$t" >/dev/null || { echo "$t is missing: run scripts/setup as root" >&2; exit 1; }
+        done
+    fi
+}
+
+configure_and_build() {
+    local config="$1"
+    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+        cmake -S "$root" -B "$build_dir" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
+            -DCMAKE_BUILD_TYPE="$config" >/dev/null
+    fi
+    cmake --build "$build_dir" -- -k 0 | grep -v '^\[' || true
+    test "${PIPESTATUS[0]}" -eq 0
+}
+
+# A display for Wine: the user's, or a virtual one that we stop again on exit.
+ensure_display() {
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+        return
+    fi
+    local n
+    for n in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        started_xvfb=$!
+        export DISPLAY=":$n"
+        for _ in $(seq 50); do
+            xdpyinfo >/dev/null 2>&1 && return
+            sleep 0.1
+        done
+        kill "$started_xvfb" 2>/dev/null || true
+        started_xvfb=""
+    done
+    echo "could not start a virtual display (Xvfb)" >&2
+    exit 1
+}
+
+stop_display() {
+    if [ -n "$started_xvfb" ]; then
+        kill "$started_xvfb" 2>/dev/null || true
+        wait "$started_xvfb" 2>/dev/null || true
+        started_xvfb=""
+    fi
+}
+
+# The private prefix is booted once and reused by later runs.
+ensure_prefix() {
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "booting a private Wine prefix in $WINEPREFIX (once)"
+        mkdir -p "$WINEPREFIX"
+        wineboot --init >/dev/null 2>&1 || true
+        wineserver -w
+    fi
+}
+
+stop_prefix_server() {
+    wineserver -k 2>/dev/null || true
+}
+
+# Marks the WebView2 Runtime as installed for the current user of the prefix,
+# the way its installer registers it, so the test double can stand in for it.
+mark_runtime_installed() {
+    wine reg add 'HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
+        /v pv /t REG_SZ /d 120.0.2210.91 /f >/dev/null 2>&1
+}

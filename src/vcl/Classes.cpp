@@ -1,0 +1,83 @@
+#include "Classes.h"
+
+#include <algorithm>
+
+namespace vcl
+{
+
+namespace
+{
+void Erase(std::vector<TComponent*>& list, TComponent* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+} // namespace
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    NotifyFreed();
+}
+
+void TComponent::NotifyFreed()
+{
+    std::vector<TComponent*> listeners;
+    listeners.swap(FFreeNotifies);
+    for (TComponent* listener : listeners)
+    {
+        Erase(listener->FFreeNotifies, this);
+        listener->Notification(this, opRemove);
+    }
+}
+
+void TComponent::FreeNotification(TComponent* AComponent)
+{
+    if (!AComponent || AComponent == this)
+        return;
+    // Both ways: whichever of the two goes first tells the other.
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+        FFreeNotifies.push_back(AComponent);
+    if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
+        AComponent->FFreeNotifies.end())
+        AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent)
+{
+    if (!AComponent)
+        return;
+    Erase(FFreeNotifies, AComponent);
+    Erase(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::InsertComponent(std::unique_ptr<TComponent> Component)
+{
+    FComponents.push_back(std::move(Component));
+}
+
+void TComponent::FreeComponent(TComponent* Component)
+{
+    auto it = std::find_if(FComponents.begin(), FComponents.end(),
+                           [Component](const auto& owned) { return owned.get() == Component; });
+    if (it == FComponents.end())
+        return;
+    // Out of the list before it dies: its destructor may look at its owner.
+    std::unique_ptr<TComponent> doomed = std::move(*it);
+    FComponents.erase(it);
+    doomed.reset();
+    Notification(Component, opRemove);
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!FComponents.empty())
+    {
+        std::unique_ptr<TComponent> doomed = std::move(FComponents.back());
+        FComponents.pop_back();
+        TComponent* freed = doomed.get();
+        doomed.reset();
+        Notification(freed, opRemove);
+    }
+}
+
+} // namespace vcl

@@ -1,0 +1,91 @@
+// Component ownership, the base of everything the forms are made of: an owner
+// frees the components it owns, newest first, as the forms' designer expects.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vcl
+{
+
+class TObject
+{
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+enum TOperation
+{
+    opInsert,
+    opRemove
+};
+
+class TComponent : public TObject
+{
+public:
+    explicit TComponent(TComponent* AOwner) : FOwner(AOwner) {}
+    ~TComponent() override;
+
+    TComponent* Owner() const { return FOwner; }
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent* Components(int Index) const { return FComponents.at(static_cast<size_t>(Index)).get(); }
+
+    const std::wstring& Name() const { return FName; }
+    void SetName(std::wstring Value) { FName = std::move(Value); }
+
+    // Frees an owned component now; a component that is not owned here is left alone.
+    void FreeComponent(TComponent* Component);
+    void DestroyComponents();
+
+    // Runs once the component is constructed and owned; forms show themselves here.
+    virtual void AfterConstruction() {}
+
+    // Asks to be told (Notification with opRemove) when `AComponent` is freed,
+    // so a reference to a component owned elsewhere never dangles.
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
+
+protected:
+    // An owner hears of every component it frees; others after FreeNotification.
+    virtual void Notification(TComponent* /*AComponent*/, TOperation /*Operation*/) {}
+
+private:
+    template <class T, class... Args>
+    friend T* Create(TComponent& AOwner, Args&&... args);
+    void InsertComponent(std::unique_ptr<TComponent> Component);
+
+    void NotifyFreed();
+
+    TComponent* FOwner;
+    std::wstring FName;
+    std::vector<std::unique_ptr<TComponent>> FComponents;
+    std::vector<TComponent*> FFreeNotifies;
+};
+
+// Creates a component that `AOwner` owns and frees; the pointer stays valid
+// until the owner frees it.
+template <class T, class... Args>
+T* Create(TComponent& AOwner, Args&&... args)
+{
+    auto component = std::make_unique<T>(&AOwner, std::forward<Args>(args)...);
+    T* result = component.get();
+    AOwner.InsertComponent(std::move(component));
+    result->AfterConstruction();
+    return result;
+}
+
+// Binds a handler method of `Object` to an event of the matching signature.
+template <class Obj, class... Args>
+std::function<void(Args...)> Bind(Obj* Object, void (Obj::*Handler)(Args...))
+{
+    return [Object, Handler](Args... args) { (Object->*Handler)(std::forward<Args>(args)...); };
+}
+
+} // namespace vcl

@@ -1,0 +1,404 @@
+#include "Controls.h"
+
+#include <algorithm>
+
+namespace vcl
+{
+
+namespace
+{
+const wchar_t* const ControlProperty = L"Zafirel.vcl.TWinControl";
+
+void RegisterWindowClass(const TCreateParams& Params, WNDPROC Proc)
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
+    if (GetClassInfoExW(instance, Params.WindowClass, &existing))
+        return;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = Params.Icon;
+    wc.lpszClassName = Params.WindowClass;
+    RegisterClassExW(&wc);
+}
+
+bool AnyAncestorIconic(HWND wnd)
+{
+    for (HWND w = wnd; w; w = GetAncestor(w, GA_PARENT))
+    {
+        if (w == GetDesktopWindow())
+            break;
+        if (IsIconic(w))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TWinControl::TWinControl(TComponent* AOwner) : TComponent(AOwner)
+{
+}
+
+TWinControl::~TWinControl()
+{
+    DestroyHandle();
+    for (TWinControl* child : FControls)
+        child->FParent = nullptr;
+    FControls.clear();
+    if (FParent)
+        FParent->RemoveControl(this);
+}
+
+TWinControl* TWinControl::FromHandle(HWND Wnd)
+{
+    return Wnd ? static_cast<TWinControl*>(GetPropW(Wnd, ControlProperty)) : nullptr;
+}
+
+HWND TWinControl::Handle()
+{
+    if (!FHandle)
+        CreateHandle();
+    return FHandle;
+}
+
+void TWinControl::CreateParams(TCreateParams& Params)
+{
+    Params.X = FBounds.left;
+    Params.Y = FBounds.top;
+    Params.Width = Width();
+    Params.Height = Height();
+    if (!FVisible)
+        Params.Style &= ~WS_VISIBLE;
+    if (!FEnabled)
+        Params.Style |= WS_DISABLED;
+    if (FParent)
+        Params.WndParent = FParent->Handle();
+}
+
+void TWinControl::CreateHandle()
+{
+    if (FParent)
+        FParent->Handle();
+    if (FHandle) // the parent's creation made ours too
+        return;
+    TCreateParams params;
+    CreateParams(params);
+    if (!params.SystemClass)
+        RegisterWindowClass(params, &TWinControl::StaticWndProc);
+
+    TWinControl* previous = CreationControl;
+    CreationControl = params.SystemClass ? nullptr : this;
+    HWND wnd = CreateWindowExW(params.ExStyle, params.WindowClass, params.Caption, params.Style, params.X,
+                               params.Y, params.Width, params.Height, params.WndParent, params.Menu,
+                               GetModuleHandleW(nullptr), params.Param);
+    CreationControl = previous;
+    if (!wnd)
+        return;
+    if (params.SystemClass)
+    {
+        Attach(wnd);
+        FDefWndProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::StaticWndProc)));
+    }
+    UpdateBoundsFromWindow();
+    CreateWnd();
+    for (TWinControl* child : std::vector<TWinControl*>(FControls))
+        child->Handle();
+    AlignControls();
+}
+
+void TWinControl::Attach(HWND Wnd)
+{
+    FHandle = Wnd;
+    SetPropW(Wnd, ControlProperty, this);
+}
+
+void TWinControl::Detach()
+{
+    if (!FHandle)
+        return;
+    RemovePropW(FHandle, ControlProperty);
+    if (FDefWndProc)
+        SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
+    FDefWndProc = nullptr;
+    FHandle = nullptr;
+}
+
+void TWinControl::DestroyWnd()
+{
+    DestroyWindow(FHandle);
+}
+
+void TWinControl::DestroyHandle()
+{
+    if (!FHandle)
+        return;
+    DestroyWnd();
+    // A window that refused to go no longer belongs to this object.
+    Detach();
+}
+
+LRESULT CALLBACK TWinControl::StaticWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    TWinControl* self = FromHandle(Wnd);
+    if (!self && CreationControl)
+    {
+        self = CreationControl;
+        CreationControl = nullptr;
+        self->Attach(Wnd);
+    }
+    if (!self)
+        return DefWindowProcW(Wnd, Msg, WParam, LParam);
+    return self->Dispatch(Msg, WParam, LParam);
+}
+
+LRESULT TWinControl::Dispatch(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    try
+    {
+        if (Msg == WM_NCDESTROY)
+        {
+            LRESULT result = DefaultHandler(Msg, WParam, LParam);
+            Detach();
+            return result;
+        }
+        return WndProc(Msg, WParam, LParam);
+    }
+    catch (...)
+    {
+        // Nothing may unwind through the system's code; the message is lost,
+        // and the debugger output says so.
+        OutputDebugStringW(L"Zafirel: an exception was stopped at a window procedure\r\n");
+        return 0;
+    }
+}
+
+LRESULT TWinControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    return Dispatch(Msg, WParam, LParam);
+}
+
+LRESULT TWinControl::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    if (!FHandle)
+        return 0;
+    if (FDefWndProc)
+        return CallWindowProcW(FDefWndProc, FHandle, Msg, WParam, LParam);
+    return DefWindowProcW(FHandle, Msg, WParam, LParam);
+}
+
+void TWinControl::ReflectTo(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result, bool& Handled)
+{
+    TWinControl* target = FromHandle(Control);
+    if (!target && Control) // a tooltip reports for the control that owns it
+        target = FromHandle(GetWindow(Control, GW_OWNER));
+    if (target && target != this)
+    {
+        Result = target->Perform(Msg, WParam, LParam);
+        Handled = true;
+    }
+}
+
+LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    switch (Msg)
+    {
+    case WM_SIZE: {
+        LRESULT result = DefaultHandler(Msg, WParam, LParam);
+        UpdateBoundsFromWindow();
+        AlignControls();
+        Resize();
+        if (WParam == SIZE_MINIMIZED || WParam == SIZE_RESTORED || WParam == SIZE_MAXIMIZED)
+            NotifyShowingChanged();
+        return result;
+    }
+    case WM_MOVE:
+        UpdateBoundsFromWindow();
+        break;
+    case WM_WINDOWPOSCHANGED: {
+        LRESULT result = DefaultHandler(Msg, WParam, LParam);
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(LParam);
+        if (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+            NotifyShowingChanged();
+        return result;
+    }
+    case WM_SETFOCUS: {
+        TWinControl* root = this;
+        while (root->FParent)
+            root = root->FParent;
+        root->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(this));
+        break;
+    }
+    case WM_COMMAND:
+        if (LParam)
+        {
+            LRESULT result = 0;
+            bool handled = false;
+            ReflectTo(reinterpret_cast<HWND>(LParam), CN_COMMAND, WParam, LParam, result, handled);
+            if (handled)
+                return result;
+        }
+        break;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        bool handled = false;
+        ReflectTo(reinterpret_cast<const NMHDR*>(LParam)->hwndFrom, CN_NOTIFY, WParam, LParam, result, handled);
+        if (handled)
+            return result;
+        break;
+    }
+    default:
+        break;
+    }
+    return DefaultHandler(Msg, WParam, LParam);
+}
+
+void TWinControl::SetParent(TWinControl* AParent)
+{
+    if (AParent == FParent)
+        return;
+    if (FParent)
+        FParent->RemoveControl(this);
+    FParent = AParent;
+    if (FParent)
+    {
+        FParent->InsertControl(this);
+        if (FHandle && FParent->HandleAllocated())
+            ::SetParent(FHandle, FParent->FHandle);
+        else if (FParent->HandleAllocated())
+            Handle();
+        FParent->AlignControls();
+    }
+}
+
+void TWinControl::InsertControl(TWinControl* Control)
+{
+    FControls.push_back(Control);
+}
+
+void TWinControl::RemoveControl(TWinControl* Control)
+{
+    FControls.erase(std::remove(FControls.begin(), FControls.end(), Control), FControls.end());
+}
+
+void TWinControl::SetAlign(TAlign Value)
+{
+    FAlign = Value;
+    if (FParent)
+        FParent->AlignControls();
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    FBounds = RECT{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
+    ApplyBounds();
+}
+
+void TWinControl::ApplyBounds()
+{
+    if (FHandle)
+        SetWindowPos(FHandle, nullptr, FBounds.left, FBounds.top, Width(), Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWinControl::UpdateBoundsFromWindow()
+{
+    if (!FHandle || IsIconic(FHandle))
+        return;
+    RECT r{};
+    GetWindowRect(FHandle, &r);
+    if (HWND parent = GetAncestor(FHandle, GA_PARENT); parent && (GetWindowLongW(FHandle, GWL_STYLE) & WS_CHILD))
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    FBounds = r;
+}
+
+RECT TWinControl::ClientRect() const
+{
+    RECT r{0, 0, Width(), Height()};
+    if (FHandle)
+        GetClientRect(FHandle, &r);
+    return r;
+}
+
+RECT TWinControl::AlignControls()
+{
+    RECT rest = AlignRect();
+    if (FInAlign || !FHandle)
+        return rest;
+    FInAlign = true;
+    for (TAlign side : {alTop, alBottom, alLeft, alRight, alClient})
+    {
+        for (TWinControl* c : FControls)
+        {
+            if (c->FAlign != side || !c->FVisible)
+                continue;
+            const int w = rest.right - rest.left, h = rest.bottom - rest.top;
+            switch (side)
+            {
+            case alTop:
+                c->SetBounds(rest.left, rest.top, w, c->Height());
+                rest.top += c->Height();
+                break;
+            case alBottom:
+                c->SetBounds(rest.left, rest.bottom - c->Height(), w, c->Height());
+                rest.bottom -= c->Height();
+                break;
+            case alLeft:
+                c->SetBounds(rest.left, rest.top, c->Width(), h);
+                rest.left += c->Width();
+                break;
+            case alRight:
+                c->SetBounds(rest.right - c->Width(), rest.top, c->Width(), h);
+                rest.right -= c->Width();
+                break;
+            default:
+                c->SetBounds(rest.left, rest.top, w, h);
+                break;
+            }
+        }
+    }
+    FInAlign = false;
+    return rest;
+}
+
+void TWinControl::SetVisible(bool Value)
+{
+    if (FVisible == Value)
+        return;
+    FVisible = Value;
+    if (FHandle)
+        ShowWindow(FHandle, Value ? SW_SHOW : SW_HIDE);
+    if (FParent)
+        FParent->AlignControls();
+}
+
+void TWinControl::SetEnabled(bool Value)
+{
+    if (FEnabled == Value)
+        return;
+    FEnabled = Value;
+    if (FHandle)
+    {
+        EnableWindow(FHandle, Value);
+        EnabledChanged();
+    }
+}
+
+bool TWinControl::Showing() const
+{
+    return FHandle && IsWindowVisible(FHandle) && !AnyAncestorIconic(FHandle);
+}
+
+void TWinControl::NotifyShowingChanged()
+{
+    ShowingChanged();
+    for (TWinControl* child : std::vector<TWinControl*>(FControls))
+        child->NotifyShowingChanged();
+}
+
+} // namespace vcl

@@ -1,0 +1,139 @@
+// Window controls: one object per window, one message dispatch per class.
+// The object finds its window through a window property and lets go of it at
+// WM_NCDESTROY, so a window destroyed by the system never leaves a dangling
+// handle behind, and no message reaches an object that is being destroyed.
+#pragma once
+#include "Classes.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace vcl
+{
+
+// Messages of the component layer itself, never sent by the system.
+enum : UINT
+{
+    CM_BASE = WM_APP + 0x3A00,
+    CM_RELEASE = CM_BASE + 1,        // a form frees itself, back in the message loop
+    CM_ANCESTORMOVED = CM_BASE + 2,  // a window above this one moved on the screen
+    CM_FOCUSCHANGED = CM_BASE + 3,   // to a form: one of its windows took the focus
+    CN_COMMAND = CM_BASE + 4,        // WM_COMMAND, reflected to the control that sent it
+    CN_NOTIFY = CM_BASE + 5,         // WM_NOTIFY, reflected likewise
+};
+
+enum TAlign
+{
+    alNone,
+    alTop,
+    alBottom,
+    alLeft,
+    alRight,
+    alClient
+};
+
+struct TCreateParams
+{
+    const wchar_t* WindowClass = nullptr;
+    bool SystemClass = false; // a class of the system's: the window is subclassed after creation
+    DWORD Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    DWORD ExStyle = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    HWND WndParent = nullptr;
+    HMENU Menu = nullptr; // the child id for child windows
+    void* Param = nullptr;
+    const wchar_t* Caption = L"";
+    HICON Icon = nullptr;
+};
+
+class TWinControl : public TComponent
+{
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    // The window, created on demand (together with the parent's window).
+    HWND Handle();
+    HWND HandleIfAllocated() const { return FHandle; }
+    bool HandleAllocated() const { return FHandle != nullptr; }
+
+    TWinControl* Parent() const { return FParent; }
+    void SetParent(TWinControl* AParent);
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TWinControl* Controls(int Index) const { return FControls.at(static_cast<size_t>(Index)); }
+
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign Value);
+
+    int Left() const { return FBounds.left; }
+    int Top() const { return FBounds.top; }
+    int Width() const { return FBounds.right - FBounds.left; }
+    int Height() const { return FBounds.bottom - FBounds.top; }
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    RECT ClientRect() const;
+
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool Value);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+
+    // On the screen: its window and every window above it visible, none minimised.
+    bool Showing() const;
+
+    static TWinControl* FromHandle(HWND Wnd);
+
+protected:
+    virtual void CreateParams(TCreateParams& Params);
+    // The window exists; set up what needs the handle.
+    virtual void CreateWnd() {}
+    // The control's message dispatch; falls back to DefaultHandler.
+    virtual LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
+    // What the window class does by itself.
+    virtual LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam);
+    // Enabled() changed while the window exists.
+    virtual void EnabledChanged() {}
+    // The client area changed size; aligned controls are already laid out.
+    virtual void Resize() {}
+    // Showing() may have changed: the control, or a window above it, was shown,
+    // hidden, minimised or restored.
+    virtual void ShowingChanged() {}
+    // The rectangle that aligned child controls share out.
+    virtual RECT AlignRect() const { return ClientRect(); }
+    // How the window is destroyed; MDI children ask their client to do it.
+    virtual void DestroyWnd();
+
+    void DestroyHandle();
+    // Records visibility without touching the window (forms show themselves).
+    void SetVisibleFlag(bool Value) { FVisible = Value; }
+    // Lays out the aligned child controls; returns the part of AlignRect() left over.
+    RECT AlignControls();
+    void NotifyShowingChanged();
+    LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+
+private:
+    static LRESULT CALLBACK StaticWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    LRESULT Dispatch(UINT Msg, WPARAM WParam, LPARAM LParam);
+    void CreateHandle();
+    void Attach(HWND Wnd);
+    void Detach();
+    void InsertControl(TWinControl* Control);
+    void RemoveControl(TWinControl* Control);
+    void ApplyBounds();
+    void UpdateBoundsFromWindow();
+    void ReflectTo(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result, bool& Handled);
+
+    HWND FHandle = nullptr;
+    WNDPROC FDefWndProc = nullptr;
+    TWinControl* FParent = nullptr;
+    std::vector<TWinControl*> FControls;
+    TAlign FAlign = alNone;
+    RECT FBounds{};
+    bool FVisible = true;
+    bool FEnabled = true;
+    bool FInAlign = false;
+
+    static inline TWinControl* CreationControl = nullptr;
+};
+
+} // namespace vcl

@@ -1,0 +1,62 @@
+// The test double of WebView2Loader.dll: what tests can ask of it besides the
+// loader's own exports. Tests find these functions with GetProcAddress on the
+// loaded double (see tests/support/FakeRuntime.h), so the program's code never
+// links against them.
+//
+// Scripting. The double reads its script when the environment is requested
+// (CreateCoreWebView2EnvironmentWithOptions): first from WV2Fake_SetScript if
+// a script was set that way, otherwise from the environment variable
+// WV2FAKE_SCRIPT. A script is a list of key=value items separated by ';':
+//
+//   environment=ok | fail-now:HR | fail-late:HR      (HR in hex, 0x80004005)
+//   controller=ok | fail-now:HR | fail-late:HR | null | twice
+//        null : completes with S_OK and no controller
+//        twice: completes with success a second time, one message later
+//   webview=ok | fail        get_CoreWebView2 fails with E_FAIL
+//   settings=ok | fail       get_Settings fails with E_FAIL
+//   delay-ms=N               every completion waits N ms (a timer); default 0:
+//                            posted, so it arrives on the next message dispatch
+//   title=TEXT               the title every navigation ends with; default:
+//                            "Test double: " followed by the URL
+//   frames=N                 frame navigations completed after each navigation
+//   record=PATH              also append every record line to this file, and a
+//                            line "detach live=N" when the library is unloaded
+//
+// Record. One line per call that matters, in order, "\n"-terminated:
+//   environment browser=<folder|(null)> userdata=<folder|(null)> options=<yes|no>
+//   controller parent=<HWND as 8 hex digits>
+//   controller-done parent=<HWND> hr=<HR>
+//   bounds parent=<HWND> <left>,<top>,<right>,<bottom>
+//   visible parent=<HWND> <0|1>
+//   focus parent=<HWND> reason=<n>
+//   moved parent=<HWND>
+//   navigate parent=<HWND> <url>
+//   add <EventName> parent=<HWND>     remove <EventName> parent=<HWND>
+//   close parent=<HWND>
+//
+// Everything runs on the thread that requested the environment; completions
+// and events arrive through that thread's message loop, never from inside the
+// call that caused them.
+#pragma once
+#include <windows.h>
+
+extern "C" {
+typedef void(__cdecl* WV2Fake_SetScript_t)(const wchar_t* script);
+// The whole record so far; valid until the next call into the double.
+typedef const wchar_t*(__cdecl* WV2Fake_Record_t)();
+typedef void(__cdecl* WV2Fake_ClearRecord_t)();
+// Objects of the double still alive (environment, controllers, web views,
+// settings, event args) plus references it still holds on the host's handlers.
+typedef long(__cdecl* WV2Fake_LiveObjects_t)();
+// Requests (environment, controllers) whose completion has not been delivered.
+typedef int(__cdecl* WV2Fake_PendingRequests_t)();
+// Acting as the page hosted in the view whose parent window is `parent`; each
+// returns FALSE when no such view exists. The events are posted.
+typedef BOOL(__cdecl* WV2Fake_SetDocumentTitle_t)(HWND parent, const wchar_t* title);
+typedef BOOL(__cdecl* WV2Fake_CompleteFrameNavigation_t)(HWND parent);
+typedef BOOL(__cdecl* WV2Fake_CompleteNavigation_t)(HWND parent);
+// State of the view whose parent window is `parent`; -1 / FALSE when none.
+typedef int(__cdecl* WV2Fake_MoveNotifications_t)(HWND parent);
+typedef BOOL(__cdecl* WV2Fake_GetBounds_t)(HWND parent, RECT* bounds);
+typedef int(__cdecl* WV2Fake_IsVisible_t)(HWND parent);
+}

@@ -1,0 +1,94 @@
+#include "Classes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+// Writes its name to a shared log when it is destroyed.
+class Probe : public vcl::TComponent
+{
+public:
+    Probe(vcl::TComponent* owner, std::vector<std::wstring>& log, std::wstring name)
+        : TComponent(owner), FLog(log)
+    {
+        SetName(std::move(name));
+    }
+    ~Probe() override { FLog.push_back(Name()); }
+
+private:
+    std::vector<std::wstring>& FLog;
+};
+
+// Holds a reference to a component it does not own, as a host holds its browser.
+class Holder : public vcl::TComponent
+{
+public:
+    using TComponent::TComponent;
+    vcl::TComponent* Held = nullptr;
+    void Hold(vcl::TComponent* c)
+    {
+        Held = c;
+        FreeNotification(c);
+    }
+
+protected:
+    void Notification(vcl::TComponent* c, vcl::TOperation op) override
+    {
+        if (op == vcl::opRemove && c == Held)
+            Held = nullptr;
+    }
+};
+
+// Each component's own destructor runs before the components it owns go.
+TEST(Components, OwnerFreesWhatItOwnsNewestFirst)
+{
+    std::vector<std::wstring> log;
+    {
+        vcl::TComponent owner(nullptr);
+        vcl::Create<Probe>(owner, log, L"first");
+        Probe* second = vcl::Create<Probe>(owner, log, L"second");
+        vcl::Create<Probe>(*second, log, L"grandchild");
+        vcl::Create<Probe>(owner, log, L"third");
+        EXPECT_EQ(owner.ComponentCount(), 3);
+        EXPECT_TRUE(log.empty());
+    }
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"third", L"second", L"grandchild", L"first"}));
+}
+
+TEST(Components, FreeComponentFreesOnlyWhatIsOwned)
+{
+    std::vector<std::wstring> log;
+    vcl::TComponent owner(nullptr), stranger(nullptr);
+    Probe* mine = vcl::Create<Probe>(owner, log, L"mine");
+    Probe* theirs = vcl::Create<Probe>(stranger, log, L"theirs");
+    owner.FreeComponent(theirs);
+    EXPECT_TRUE(log.empty());
+    owner.FreeComponent(mine);
+    EXPECT_EQ(log, std::vector<std::wstring>{L"mine"});
+    EXPECT_EQ(owner.ComponentCount(), 0);
+}
+
+TEST(Components, FreeNotificationClearsAReferenceWhicheverGoesFirst)
+{
+    std::vector<std::wstring> log;
+    vcl::TComponent owner(nullptr);
+    Holder* holder = vcl::Create<Holder>(owner);
+    Probe* held = vcl::Create<Probe>(owner, log, L"held");
+    holder->Hold(held);
+    owner.FreeComponent(held);
+    EXPECT_EQ(holder->Held, nullptr);
+
+    // The other way round: the holder goes first and the held one must not
+    // call back into it when it goes later.
+    Holder* early = vcl::Create<Holder>(owner);
+    Probe* later = vcl::Create<Probe>(owner, log, L"later");
+    early->Hold(later);
+    owner.FreeComponent(early);
+    owner.FreeComponent(later);
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"held", L"later"}));
+}
+
+} // namespace
