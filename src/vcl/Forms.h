@@ -80,12 +80,25 @@ public:
     TCloseEvent OnClose;
 
     void SetVisible(bool Value) override;
+    // The designer's Visible: whether the form shows itself when created.
+    void SetVisibleFlagForDesign(bool Value) { SetVisibleFlag(Value); }
     void Show();
     void Hide();
     // Asks the form to close, as its close box does; OnClose decides what that means.
     void Close();
     // Frees the form once control is back in the message loop.
     void Release();
+
+    // Clears a component field of the form when its component is freed.
+    template <class F, class C>
+    void BindComponentField(C* F::*Field)
+    {
+        F* self = static_cast<F*>(this);
+        FFieldClearers.push_back([self, Field](TComponent* freed) {
+            if (static_cast<TComponent*>(self->*Field) == freed)
+                self->*Field = nullptr;
+        });
+    }
 
     // MDI frames only.
     HWND ClientHandle() const;
@@ -107,17 +120,6 @@ protected:
     void DestroyWnd() override;
     void ShowingChanged() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-
-    // Clears a component field of the form when its component is freed.
-    template <class F, class C>
-    void BindComponentField(C* F::*Field)
-    {
-        F* self = static_cast<F*>(this);
-        FFieldClearers.push_back([self, Field](TComponent* freed) {
-            if (static_cast<TComponent*>(self->*Field) == freed)
-                self->*Field = nullptr;
-        });
-    }
 
 private:
     void RecordWindowState(WPARAM SizeType);

@@ -1,0 +1,49 @@
+// The designed browser window: every setting, component and event binding.
+#include "Layout.h"
+#include "uChildForm.h"
+
+namespace
+{
+using namespace vcl;
+
+const TFormSettings Form{
+    .Name = L"MDIChild",
+    .ClassName = L"TMDIChild",
+    .Caption = L"Velta de Zafirel",
+    .FormStyle = fsMDIChild,
+    .WindowState = wsNormal,
+    .Position = poDesigned,
+    .Left = 305,
+    .Top = 162,
+    .ClientWidth = 661,
+    .ClientHeight = 331,
+    .Color = clBtnFace,
+    .Font = {},
+    .Visible = true,
+};
+} // namespace
+
+void TMDIChild::LoadLayout()
+{
+    ApplyFormSettings(*this, Form);
+    OnShow = Bind(this, &TMDIChild::FormShow);
+    OnClose = Bind(this, &TMDIChild::FormClose);
+
+    WVWindowParent1 = Create<wv::TWVWindowParent>(*this);
+    WVWindowParent1->SetName(L"WVWindowParent1");
+    WVWindowParent1->SetAlign(alClient);
+    WVWindowParent1->SetParent(this);
+    BindComponentField(&TMDIChild::WVWindowParent1);
+
+    WVBrowser1 = Create<wv::TWVBrowser>(*this);
+    WVBrowser1->SetName(L"WVBrowser1");
+    WVBrowser1->SetTargetCompatibleBrowserVersion(L"95.0.1020.44");
+    WVBrowser1->SetAllowSingleSignOnUsingOSPrimaryAccount(false);
+    WVBrowser1->OnInitializationError = Bind(this, &TMDIChild::WVBrowser1InitializationError);
+    WVBrowser1->OnAfterCreated = Bind(this, &TMDIChild::WVBrowser1AfterCreated);
+    WVBrowser1->OnFrameNavigationCompleted = Bind(this, &TMDIChild::WVBrowser1NavigationCompleted);
+    WVBrowser1->OnDocumentTitleChanged = Bind(this, &TMDIChild::WVBrowser1DocumentTitleChanged);
+    BindComponentField(&TMDIChild::WVBrowser1);
+
+    WVWindowParent1->SetBrowser(WVBrowser1);
+}

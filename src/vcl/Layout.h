@@ -1,0 +1,87 @@
+// Form layouts as data: a form's settings, its components' settings and its
+// event bindings are tables in one place, apart from the handlers, the way a
+// form designer stores them. These helpers turn the tables into components.
+#pragma once
+#include "ComCtrls.h"
+#include "Forms.h"
+#include "ImgList.h"
+
+#include <span>
+
+namespace vcl
+{
+
+struct TFormSettings
+{
+    const wchar_t* Name;
+    const wchar_t* ClassName;
+    const wchar_t* Caption;
+    TFormStyle FormStyle;
+    TWindowState WindowState;
+    TPosition Position;
+    int Left, Top, ClientWidth, ClientHeight;
+    TColor Color;
+    TFontSettings Font;
+    bool Visible;
+};
+
+struct TToolBarSettings
+{
+    const wchar_t* Name;
+    TAlign Align;
+    int Height;
+    int BorderWidth;
+    int Indent;
+    int ButtonWidth, ButtonHeight;
+    int SeparatorWidth;
+    TColor Color;
+    bool ShowHint;
+    bool Wrapable;
+    bool Enabled;
+};
+
+struct TImageListSettings
+{
+    const wchar_t* Name;
+    int Width, Height;
+    UINT ColourBitmap, MaskBitmap;
+};
+
+// One toolbar button of form class F: the field that holds it, its settings
+// and the handler its click runs (none for a separator).
+template <class F>
+struct TToolButtonLayout
+{
+    TToolButton* F::*Field;
+    const wchar_t* Name;
+    TToolButtonStyle Style;
+    const wchar_t* Hint;
+    const wchar_t* Caption;
+    int ImageIndex;
+    void (F::*OnClick)(TObject* Sender);
+};
+
+void ApplyFormSettings(TForm& Form, const TFormSettings& Settings);
+TToolBar* CreateToolBar(TForm& Form, const TToolBarSettings& Settings);
+TImageList* CreateImageList(TComponent& Owner, const TImageListSettings& Settings);
+
+template <class F>
+void CreateToolButtons(F& Form, TToolBar& ToolBar, std::span<const TToolButtonLayout<F>> Buttons)
+{
+    for (const TToolButtonLayout<F>& row : Buttons)
+    {
+        TToolButton* button = Create<TToolButton>(Form);
+        button->SetName(row.Name);
+        button->SetStyle(row.Style);
+        button->SetHint(row.Hint);
+        button->SetCaption(row.Caption);
+        button->SetImageIndex(row.ImageIndex);
+        if (row.OnClick)
+            button->OnClick = Bind(&Form, row.OnClick);
+        button->SetParent(&ToolBar);
+        Form.*row.Field = button;
+        Form.BindComponentField(row.Field);
+    }
+}
+
+} // namespace vcl

@@ -1,0 +1,295 @@
+#include "uWVBrowser.h"
+
+#include "uWVComObject.h"
+#include "uWVEnvironmentOptions.h"
+#include "uWVEventRegistration.h"
+#include "uWVLoader.h"
+#include "uWVMessageQueue.h"
+#include "uWVSystem.h"
+
+namespace wv
+{
+
+namespace
+{
+
+const wchar_t* NullIfEmpty(const std::wstring& Text)
+{
+    return Text.empty() ? nullptr : Text.c_str();
+}
+
+// Calls an event through a copy: the handler may free the browser, and the
+// event member with it, while it runs.
+template <class Event, class... Args>
+void Fire(const Event& Handler, Args... args)
+{
+    Event handler = Handler;
+    if (handler)
+        handler(args...);
+}
+
+const std::wstring NotCreated = L"The web view could not be created: ";
+
+} // namespace
+
+TWVBrowser::TWVBrowser(vcl::TComponent* AOwner)
+    : vcl::TComponent(AOwner), FTargetCompatibleBrowserVersion(TargetRuntimeVersion.ToString()),
+      FQueue(std::make_unique<TMessageQueue>()), FLink(std::make_shared<TLifeLink<TWVBrowser>>(this))
+{
+}
+
+TWVBrowser::~TWVBrowser()
+{
+    FLink->Cut();
+    Discard();
+}
+
+bool TWVBrowser::CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment)
+{
+    TWVLoader* loader = GlobalWebView2Loader();
+    if (FState != TState::Idle || !loader)
+        return false;
+    if (aUseDefaultEnvironment ? !loader->Initialized() : !loader->CreateEnvironmentEntry())
+        return false;
+    FParentWindow = aHandle;
+    FLibrary = loader->Library();
+    return aUseDefaultEnvironment ? CreateController(loader->CoreWebView2Environment()) : CreateOwnEnvironment();
+}
+
+bool TWVBrowser::CreateOwnEnvironment()
+{
+    TWVLoader* loader = GlobalWebView2Loader();
+    TLifeLinkPtr<TWVBrowser> link = FLink;
+    auto handler = MakeCompletionHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                                         ICoreWebView2Environment*>(
+        [link](HRESULT ErrorCode, ICoreWebView2Environment* Environment) {
+            if (TWVBrowser* browser = link->Target())
+                browser->EnvironmentCompleted(ErrorCode, Environment);
+        });
+    auto options = MakeEnvironmentOptions({L"", L"", FTargetCompatibleBrowserVersion, FAllowSingleSignOn});
+    FState = TState::CreatingEnvironment;
+    HRESULT result = loader->CreateEnvironmentEntry()(NullIfEmpty(loader->BrowserExecPath()),
+                                                      NullIfEmpty(loader->UserDataFolder()), options.Get(),
+                                                      handler.Get());
+    if (FAILED(result) && FState == TState::CreatingEnvironment)
+        Fail(result, NotCreated + L"the WebView2 Runtime refused to create its browser environment, error " +
+                         HResultText(result) + L".");
+    return SUCCEEDED(result);
+}
+
+void TWVBrowser::EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environment* Environment)
+{
+    if (FState != TState::CreatingEnvironment)
+        return;
+    if (FAILED(ErrorCode))
+        return Fail(ErrorCode, NotCreated + L"the WebView2 Runtime could not create its browser environment, "
+                                            L"error " +
+                                   HResultText(ErrorCode) + L".");
+    if (!Environment)
+        return Fail(E_FAIL, NotCreated + L"the WebView2 Runtime handed over no browser environment (" +
+                                HResultText(E_FAIL) + L").");
+    FEnvironment = Environment;
+    CreateController(Environment);
+}
+
+bool TWVBrowser::CreateController(ICoreWebView2Environment* Environment)
+{
+    TLifeLinkPtr<TWVBrowser> link = FLink;
+    auto handler = MakeCompletionHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                         ICoreWebView2Controller*>(
+        [link](HRESULT ErrorCode, ICoreWebView2Controller* Controller) {
+            if (TWVBrowser* browser = link->Target())
+                browser->ControllerCompleted(ErrorCode, Controller);
+            else if (SUCCEEDED(ErrorCode) && Controller)
+                Controller->Close(); // its browser is gone: the view must not live on unseen
+        });
+    FState = TState::CreatingController;
+    HRESULT result = Environment->CreateCoreWebView2Controller(FParentWindow, handler.Get());
+    if (FAILED(result) && FState == TState::CreatingController)
+        Fail(result, NotCreated + L"the WebView2 Runtime refused to start creating it, error " +
+                         HResultText(result) + L".");
+    return SUCCEEDED(result);
+}
+
+void TWVBrowser::ControllerCompleted(HRESULT ErrorCode, ICoreWebView2Controller* Controller)
+{
+    if (FState != TState::CreatingController)
+        return;
+    if (ErrorCode == E_ABORT && !::IsWindow(FParentWindow))
+        return FailQuietly(ErrorCode);
+    if (FAILED(ErrorCode))
+        return Fail(ErrorCode, NotCreated + L"the WebView2 Runtime reported error " + HResultText(ErrorCode) + L".");
+    if (!Controller)
+        return Fail(E_FAIL, NotCreated + L"the WebView2 Runtime reported success but handed over no controller (" +
+                                HResultText(E_FAIL) + L").");
+    FController = Controller;
+    std::wstring failedStep;
+    HRESULT result = ConnectWebView(failedStep);
+    if (FAILED(result))
+        return Fail(result, NotCreated + failedStep + L" failed, error " + HResultText(result) + L".");
+    FinishCreation();
+}
+
+HRESULT TWVBrowser::ConnectWebView(std::wstring& FailedStep)
+{
+    HRESULT result = FController->get_CoreWebView2(FWebView.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(result) && !FWebView)
+        result = E_FAIL;
+    if (FAILED(result))
+    {
+        FailedStep = L"getting its ICoreWebView2";
+        return result;
+    }
+    result = FWebView->get_Settings(FSettings.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(result) && !FSettings)
+        result = E_FAIL;
+    if (FAILED(result))
+    {
+        FailedStep = L"getting its settings";
+        return result;
+    }
+    return RegisterEvents(FailedStep);
+}
+
+HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
+{
+    TLifeLinkPtr<TWVBrowser> link = FLink;
+    auto title = MakeEventHandler<ICoreWebView2DocumentTitleChangedEventHandler, ICoreWebView2*, IUnknown*>(
+        [link](ICoreWebView2*, IUnknown*) {
+            if (TWVBrowser* browser = link->Target())
+                browser->DocumentTitleChanged();
+        });
+    auto navigation = [link](bool Frame) {
+        return MakeEventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+                                ICoreWebView2NavigationCompletedEventArgs*>(
+            [link, Frame](ICoreWebView2* WebView, ICoreWebView2NavigationCompletedEventArgs* Args) {
+                if (TWVBrowser* browser = link->Target())
+                    browser->NavigationCompleted(Frame, WebView, Args);
+            });
+    };
+    auto document = navigation(false);
+    auto frame = navigation(true);
+
+    Microsoft::WRL::ComPtr<ICoreWebView2> view = FWebView;
+    struct TStep
+    {
+        const wchar_t* Event;
+        std::function<HRESULT(EventRegistrationToken*)> Add;
+        TEventRegistration::TRemove Remove;
+    };
+    const TStep steps[] = {
+        {L"DocumentTitleChanged",
+         [view, title](EventRegistrationToken* Token) { return view->add_DocumentTitleChanged(title.Get(), Token); },
+         [view](EventRegistrationToken Token) { view->remove_DocumentTitleChanged(Token); }},
+        {L"NavigationCompleted",
+         [view, document](EventRegistrationToken* Token) {
+             return view->add_NavigationCompleted(document.Get(), Token);
+         },
+         [view](EventRegistrationToken Token) { view->remove_NavigationCompleted(Token); }},
+        {L"FrameNavigationCompleted",
+         [view, frame](EventRegistrationToken* Token) { return view->add_FrameNavigationCompleted(frame.Get(), Token); },
+         [view](EventRegistrationToken Token) { view->remove_FrameNavigationCompleted(Token); }},
+    };
+    for (const TStep& step : steps)
+    {
+        EventRegistrationToken token{};
+        HRESULT result = step.Add(&token);
+        if (FAILED(result))
+        {
+            FailedStep = std::wstring(L"registering for ") + step.Event;
+            return result;
+        }
+        FRegistrations.push_back(std::make_unique<TEventRegistration>(step.Remove, token));
+    }
+    return S_OK;
+}
+
+void TWVBrowser::FinishCreation()
+{
+    FState = TState::Created;
+    TLifeLinkPtr<TWVBrowser> link = FLink;
+    Fire(OnAfterCreated, static_cast<vcl::TObject*>(this));
+    if (!link->Target() || FState != TState::Created || FDefaultURL.empty())
+        return; // freed, or closed, by its own handler; or nothing to show
+    HRESULT result = FWebView->Navigate(FDefaultURL.c_str());
+    if (FAILED(result))
+        DebugLine(L"WebView2: navigation to " + FDefaultURL + L" refused, error " + HResultText(result));
+}
+
+void TWVBrowser::DocumentTitleChanged()
+{
+    Fire(OnDocumentTitleChanged, static_cast<vcl::TObject*>(this));
+}
+
+void TWVBrowser::NavigationCompleted(bool Frame, ICoreWebView2* WebView,
+                                     ICoreWebView2NavigationCompletedEventArgs* Args)
+{
+    Fire(Frame ? OnFrameNavigationCompleted : OnNavigationCompleted, static_cast<vcl::TObject*>(this), WebView,
+         Args);
+}
+
+std::wstring TWVBrowser::DocumentTitle() const
+{
+    LPWSTR title = nullptr;
+    if (!FWebView || FAILED(FWebView->get_DocumentTitle(&title)))
+        return {};
+    return TakeCoTaskString(title);
+}
+
+void TWVBrowser::NotifyParentWindowPositionChanged()
+{
+    if (FController)
+        FController->NotifyParentWindowPositionChanged();
+}
+
+void TWVBrowser::SetBounds(const RECT& Bounds)
+{
+    if (FController)
+        FController->put_Bounds(Bounds);
+}
+
+void TWVBrowser::SetVisible(bool Visible)
+{
+    if (FController)
+        FController->put_IsVisible(Visible ? TRUE : FALSE);
+}
+
+void TWVBrowser::MoveFocus()
+{
+    if (FController)
+        FController->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void TWVBrowser::Fail(HRESULT ErrorCode, const std::wstring& Message)
+{
+    FState = TState::Failed;
+    Discard();
+    DebugLine(Message);
+    // Never from inside the runtime's callback or the program's call: the
+    // handler typically opens a message box.
+    FQueue->Post([this, ErrorCode, Message] {
+        Fire(OnInitializationError, static_cast<vcl::TObject*>(this), ErrorCode, Message);
+    });
+}
+
+void TWVBrowser::FailQuietly(HRESULT ErrorCode)
+{
+    // The host window is gone, and with it whoever would read the message.
+    FState = TState::Failed;
+    Discard();
+    DebugLine(L"WebView2: the host window was destroyed before its web view was created (" +
+              HResultText(ErrorCode) + L")");
+}
+
+void TWVBrowser::Discard()
+{
+    FRegistrations.clear();
+    if (FController)
+        FController->Close();
+    FSettings.Reset();
+    FWebView.Reset();
+    FController.Reset();
+    FEnvironment.Reset();
+}
+
+} // namespace wv

@@ -1,0 +1,119 @@
+// The browser component: creates one web view inside a host window, on the
+// loader's shared environment, and passes the web view's events on.
+#pragma once
+#include "WebView2.h"
+
+#include "Classes.h"
+
+#include <wrl/client.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wv
+{
+
+using TOnInitializationErrorEvent =
+    std::function<void(vcl::TObject* Sender, HRESULT aErrorCode, const std::wstring& aErrorMessage)>;
+using TOnNavigationCompletedEvent = std::function<void(vcl::TObject* Sender, ICoreWebView2* aWebView,
+                                                       ICoreWebView2NavigationCompletedEventArgs* aArgs)>;
+
+class TLibrary;
+class TMessageQueue;
+class TEventRegistration;
+template <class T>
+class TLifeLink;
+
+class TWVBrowser : public vcl::TComponent
+{
+public:
+    explicit TWVBrowser(vcl::TComponent* AOwner);
+    // Removes the event registrations and closes the web view. A creation still
+    // under way never reaches this browser afterwards; a controller the runtime
+    // hands over late is closed at once.
+    ~TWVBrowser() override;
+
+    // Starts creating the web view as a child of `aHandle` and returns at once;
+    // the outcome arrives later from the message loop, as OnAfterCreated or as
+    // OnInitializationError. True uses the loader's shared environment and
+    // works only while the process-wide loader is Initialized; false creates
+    // an environment of this browser's own with the options below, through the
+    // loader's library. Returns false when nothing was started: no loader, a
+    // creation already made or under way, or a request the runtime refused at
+    // once (which still delivers OnInitializationError later).
+    bool CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment = true);
+
+    // Navigated to right after OnAfterCreated, when not empty.
+    const std::wstring& DefaultURL() const { return FDefaultURL; }
+    void SetDefaultURL(std::wstring Value) { FDefaultURL = std::move(Value); }
+    // Options of an environment of the browser's own (CreateBrowser with false).
+    const std::wstring& TargetCompatibleBrowserVersion() const { return FTargetCompatibleBrowserVersion; }
+    void SetTargetCompatibleBrowserVersion(std::wstring Value) { FTargetCompatibleBrowserVersion = std::move(Value); }
+    bool AllowSingleSignOnUsingOSPrimaryAccount() const { return FAllowSingleSignOn; }
+    void SetAllowSingleSignOnUsingOSPrimaryAccount(bool Value) { FAllowSingleSignOn = Value; }
+
+    // True once the web view exists (from OnAfterCreated on) until the browser goes.
+    bool Initialized() const { return FState == TState::Created; }
+    // The title of the top-level document; empty while there is no web view.
+    std::wstring DocumentTitle() const;
+    // Tells the web view that its host window moved on the screen; nothing without a web view.
+    void NotifyParentWindowPositionChanged();
+
+    // For the host control; each does nothing while there is no web view.
+    void SetBounds(const RECT& Bounds);
+    void SetVisible(bool Visible);
+    void MoveFocus();
+
+    // Events, all delivered on the UI thread from its message loop.
+    vcl::TNotifyEvent OnAfterCreated;
+    TOnInitializationErrorEvent OnInitializationError;
+    vcl::TNotifyEvent OnDocumentTitleChanged;
+    TOnNavigationCompletedEvent OnFrameNavigationCompleted;
+    TOnNavigationCompletedEvent OnNavigationCompleted;
+
+private:
+    enum class TState
+    {
+        Idle,
+        CreatingEnvironment,
+        CreatingController,
+        Created,
+        Failed
+    };
+
+    bool CreateOwnEnvironment();
+    bool CreateController(ICoreWebView2Environment* Environment);
+    void EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environment* Environment);
+    void ControllerCompleted(HRESULT ErrorCode, ICoreWebView2Controller* Controller);
+    HRESULT ConnectWebView(std::wstring& FailedStep);
+    HRESULT RegisterEvents(std::wstring& FailedStep);
+    void FinishCreation();
+
+    void DocumentTitleChanged();
+    void NavigationCompleted(bool Frame, ICoreWebView2* WebView, ICoreWebView2NavigationCompletedEventArgs* Args);
+
+    void Fail(HRESULT ErrorCode, const std::wstring& Message);
+    void FailQuietly(HRESULT ErrorCode);
+    void Discard();
+
+    std::wstring FDefaultURL;
+    std::wstring FTargetCompatibleBrowserVersion;
+    bool FAllowSingleSignOn = false;
+
+    TState FState = TState::Idle;
+    HWND FParentWindow = nullptr;
+    std::unique_ptr<TMessageQueue> FQueue;
+    std::shared_ptr<TLifeLink<TWVBrowser>> FLink;
+    // Declared in the order of release, last first: registrations, then the
+    // runtime's objects, then the library that holds their code.
+    std::shared_ptr<TLibrary> FLibrary;
+    Microsoft::WRL::ComPtr<ICoreWebView2Environment> FEnvironment;
+    Microsoft::WRL::ComPtr<ICoreWebView2Controller> FController;
+    Microsoft::WRL::ComPtr<ICoreWebView2> FWebView;
+    Microsoft::WRL::ComPtr<ICoreWebView2Settings> FSettings;
+    std::vector<std::unique_ptr<TEventRegistration>> FRegistrations;
+};
+
+} // namespace wv

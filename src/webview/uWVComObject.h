@@ -1,0 +1,125 @@
+// The COM objects the layer hands to the runtime: handlers and options.
+#pragma once
+#include <windows.h>
+#include <unknwn.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "uWVSystem.h"
+
+namespace wv
+{
+
+// IUnknown for one interface. The runtime may keep a handler longer than its
+// creator lives, so every object is reference-counted and frees itself.
+template <class Interface>
+class TComObject : public Interface
+{
+public:
+    TComObject(const TComObject&) = delete;
+    TComObject& operator=(const TComObject&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Riid, void** Object) override
+    {
+        if (!Object)
+            return E_POINTER;
+        if (Riid == __uuidof(IUnknown) || Riid == __uuidof(Interface))
+        {
+            *Object = static_cast<Interface*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *Object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG remaining = --FReferences;
+        if (remaining == 0)
+            delete this;
+        return remaining;
+    }
+
+protected:
+    TComObject() = default;
+    virtual ~TComObject() = default;
+
+private:
+    std::atomic<ULONG> FReferences{1};
+};
+
+// The one place that creates COM objects: the first reference goes straight to the ComPtr.
+template <class T, class... Args>
+Microsoft::WRL::ComPtr<T> MakeComObject(Args&&... args)
+{
+    Microsoft::WRL::ComPtr<T> result;
+    result.Attach(new T(std::forward<Args>(args)...));
+    return result;
+}
+
+// A handler whose Invoke runs a callable. A completion handler runs it at most
+// once (a runtime that completes twice is ignored) and lets go of what the
+// callable holds right after. Nothing thrown leaves Invoke.
+template <class Interface, bool OneShot, class... Args>
+class TCallbackHandler final : public TComObject<Interface>
+{
+public:
+    explicit TCallbackHandler(std::function<void(Args...)> Call) : FCall(std::move(Call)) {}
+
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override
+    {
+        std::function<void(Args...)> call = OneShot ? std::exchange(FCall, nullptr) : FCall;
+        if (!call)
+            return S_OK;
+        try
+        {
+            call(args...);
+        }
+        catch (...)
+        {
+            DebugLine(L"WebView2: an exception left an event handler and was dropped");
+        }
+        return S_OK;
+    }
+
+private:
+    std::function<void(Args...)> FCall;
+};
+
+template <class Interface, class... Args>
+Microsoft::WRL::ComPtr<Interface> MakeCompletionHandler(std::type_identity_t<std::function<void(Args...)>> Call)
+{
+    return MakeComObject<TCallbackHandler<Interface, true, Args...>>(std::move(Call));
+}
+
+template <class Interface, class... Args>
+Microsoft::WRL::ComPtr<Interface> MakeEventHandler(std::type_identity_t<std::function<void(Args...)>> Call)
+{
+    return MakeComObject<TCallbackHandler<Interface, false, Args...>>(std::move(Call));
+}
+
+// How a handler that may outlive its target reaches it: the target cuts the
+// link in its destructor, and a late call finds no target instead of a
+// dangling pointer.
+template <class T>
+class TLifeLink
+{
+public:
+    explicit TLifeLink(T* Target) : FTarget(Target) {}
+    T* Target() const { return FTarget; }
+    void Cut() { FTarget = nullptr; }
+
+private:
+    T* FTarget;
+};
+
+template <class T>
+using TLifeLinkPtr = std::shared_ptr<TLifeLink<T>>;
+
+} // namespace wv

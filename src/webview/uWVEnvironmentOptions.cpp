@@ -1,0 +1,79 @@
+#include "uWVEnvironmentOptions.h"
+
+#include "uWVComObject.h"
+
+#include <cstring>
+
+namespace wv
+{
+
+namespace
+{
+
+// The runtime frees what the getters return, with CoTaskMemFree.
+HRESULT CopyOut(const std::wstring& Value, LPWSTR* Out)
+{
+    if (!Out)
+        return E_POINTER;
+    size_t bytes = (Value.size() + 1) * sizeof(wchar_t);
+    *Out = static_cast<LPWSTR>(::CoTaskMemAlloc(bytes));
+    if (!*Out)
+        return E_OUTOFMEMORY;
+    std::memcpy(*Out, Value.c_str(), bytes);
+    return S_OK;
+}
+
+HRESULT CopyIn(LPCWSTR Value, std::wstring& Field)
+{
+    Field = Value ? Value : L"";
+    return S_OK;
+}
+
+class TEnvironmentOptions final : public TComObject<ICoreWebView2EnvironmentOptions>
+{
+public:
+    explicit TEnvironmentOptions(const TEnvironmentSettings& Settings) : FSettings(Settings) {}
+
+    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* Value) override
+    {
+        return CopyOut(FSettings.AdditionalBrowserArguments, Value);
+    }
+    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR Value) override
+    {
+        return CopyIn(Value, FSettings.AdditionalBrowserArguments);
+    }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* Value) override { return CopyOut(FSettings.Language, Value); }
+    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR Value) override { return CopyIn(Value, FSettings.Language); }
+    HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* Value) override
+    {
+        return CopyOut(FSettings.TargetCompatibleBrowserVersion, Value);
+    }
+    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR Value) override
+    {
+        return CopyIn(Value, FSettings.TargetCompatibleBrowserVersion);
+    }
+    HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* Allow) override
+    {
+        if (!Allow)
+            return E_POINTER;
+        *Allow = FSettings.AllowSingleSignOnUsingOSPrimaryAccount ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL Allow) override
+    {
+        FSettings.AllowSingleSignOnUsingOSPrimaryAccount = Allow != FALSE;
+        return S_OK;
+    }
+
+private:
+    TEnvironmentSettings FSettings;
+};
+
+} // namespace
+
+Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> MakeEnvironmentOptions(const TEnvironmentSettings& Settings)
+{
+    return MakeComObject<TEnvironmentOptions>(Settings);
+}
+
+} // namespace wv

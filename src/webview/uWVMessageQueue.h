@@ -1,0 +1,34 @@
+// Calls that must reach the program later, from the message loop, rather than
+// from inside the call that caused them (a box opened inside a runtime
+// callback would stall every later callback of the runtime).
+#pragma once
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+
+namespace wv
+{
+
+class TMessageQueue
+{
+public:
+    TMessageQueue() = default;
+    TMessageQueue(const TMessageQueue&) = delete;
+    TMessageQueue& operator=(const TMessageQueue&) = delete;
+    // Calls still queued are dropped: their target is going away with the queue.
+    ~TMessageQueue();
+
+    // Queues `Call` and posts a message for it to this thread's message loop.
+    bool Post(std::function<void()> Call);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    bool EnsureWindow();
+    void RunNext();
+
+    HWND FWnd = nullptr;
+    std::deque<std::function<void()>> FCalls;
+};
+
+} // namespace wv

@@ -1,0 +1,155 @@
+#include "uWVSystem.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace wv
+{
+
+std::wstring ExecutableFolder()
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;)
+    {
+        DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+        {
+            std::wstring path(buffer.data(), length);
+            return path.substr(0, path.find_last_of(L'\\') + 1);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring FullPathName(const std::wstring& Path)
+{
+    DWORD needed = ::GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return Path;
+    std::wstring result(needed, L'\0');
+    DWORD length = ::GetFullPathNameW(Path.c_str(), needed, result.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return Path;
+    result.resize(length);
+    return result;
+}
+
+namespace
+{
+std::wstring SystemMessage(DWORD Code)
+{
+    wchar_t* text = nullptr;
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                        FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, Code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring result = length ? std::wstring(text, length) : std::wstring();
+    if (text)
+        ::LocalFree(text);
+    while (!result.empty() && (result.back() == L'\r' || result.back() == L'\n' || result.back() == L' ' ||
+                               result.back() == L'.'))
+        result.pop_back();
+    return result;
+}
+} // namespace
+
+std::wstring HResultText(HRESULT Code)
+{
+    wchar_t hex[16];
+    std::swprintf(hex, 16, L"0x%08lX", static_cast<unsigned long>(Code));
+    std::wstring message = SystemMessage(static_cast<DWORD>(Code));
+    return message.empty() ? std::wstring(hex) : std::wstring(hex) + L" (" + message + L")";
+}
+
+std::wstring LastErrorText(DWORD Error)
+{
+    return HResultText(HRESULT_FROM_WIN32(Error));
+}
+
+std::wstring TakeCoTaskString(LPWSTR Text)
+{
+    std::wstring result = Text ? std::wstring(Text) : std::wstring();
+    ::CoTaskMemFree(Text);
+    return result;
+}
+
+std::shared_ptr<TLibrary> TLibrary::Load(const std::wstring& FullPath, DWORD& Error)
+{
+    HMODULE module = ::LoadLibraryExW(FullPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    Error = module ? ERROR_SUCCESS : ::GetLastError();
+    return module ? std::make_shared<TLibrary>(module) : nullptr;
+}
+
+TLibrary::~TLibrary()
+{
+    ::FreeLibrary(FModule);
+}
+
+TCurrentDirectorySwitch::TCurrentDirectorySwitch(const std::wstring& Folder, bool Enabled)
+{
+    if (!Enabled || Folder.empty())
+        return;
+    DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring saved(needed, L'\0');
+    DWORD length = ::GetCurrentDirectoryW(needed, saved.data());
+    if (length == 0 || length >= needed)
+        return;
+    saved.resize(length);
+    if (::SetCurrentDirectoryW(Folder.c_str()))
+    {
+        FSaved = std::move(saved);
+        FSwitched = true;
+    }
+}
+
+TCurrentDirectorySwitch::~TCurrentDirectorySwitch()
+{
+    if (FSwitched)
+        ::SetCurrentDirectoryW(FSaved.c_str());
+}
+
+TRegistryKey::TRegistryKey(HKEY Root, const wchar_t* SubKey, REGSAM Access)
+{
+    if (::RegOpenKeyExW(Root, SubKey, 0, Access, &FKey) != ERROR_SUCCESS)
+        FKey = nullptr;
+}
+
+TRegistryKey::~TRegistryKey()
+{
+    if (FKey)
+        ::RegCloseKey(FKey);
+}
+
+std::wstring TRegistryKey::ReadString(const wchar_t* Name) const
+{
+    if (!FKey)
+        return {};
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (::RegQueryValueExW(FKey, Name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ)
+        return {};
+    std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
+    DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    if (::RegQueryValueExW(FKey, Name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return {};
+    buffer.back() = L'\0';
+    return std::wstring(buffer.data());
+}
+
+TFileHandle::~TFileHandle()
+{
+    if (FHandle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(FHandle);
+}
+
+void DebugLine(const std::wstring& Text)
+{
+    ::OutputDebugStringW((Text + L"\r\n").c_str());
+}
+
+} // namespace wv

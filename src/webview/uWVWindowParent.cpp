@@ -1,0 +1,65 @@
+#include "uWVWindowParent.h"
+
+#include "uWVBrowser.h"
+
+namespace wv
+{
+
+TWVWindowParent::TWVWindowParent(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner)
+{
+}
+
+void TWVWindowParent::SetBrowser(TWVBrowser* Value)
+{
+    if (Value == FBrowser)
+        return;
+    if (FBrowser)
+        RemoveFreeNotification(FBrowser);
+    FBrowser = Value;
+    if (FBrowser)
+        FreeNotification(FBrowser);
+}
+
+void TWVWindowParent::UpdateSize()
+{
+    if (FBrowser && HandleAllocated())
+        FBrowser->SetBounds(ClientRect());
+}
+
+void TWVWindowParent::CreateParams(vcl::TCreateParams& Params)
+{
+    vcl::TWinControl::CreateParams(Params);
+    Params.WindowClass = L"TWVWindowParent";
+}
+
+LRESULT TWVWindowParent::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    LRESULT result = vcl::TWinControl::WndProc(Msg, WParam, LParam);
+    // Keys typed into the host belong to the page: the web view takes the focus over.
+    if (Msg == WM_SETFOCUS && FBrowser)
+        FBrowser->MoveFocus();
+    return result;
+}
+
+void TWVWindowParent::Resize()
+{
+    vcl::TWinControl::Resize();
+    UpdateSize();
+}
+
+void TWVWindowParent::ShowingChanged()
+{
+    vcl::TWinControl::ShowingChanged();
+    // A minimised or hidden view would go on rendering for nobody.
+    if (FBrowser)
+        FBrowser->SetVisible(Showing());
+}
+
+void TWVWindowParent::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation)
+{
+    vcl::TWinControl::Notification(AComponent, Operation);
+    if (Operation == vcl::opRemove && AComponent == FBrowser)
+        FBrowser = nullptr;
+}
+
+} // namespace wv
