@@ -195,8 +195,16 @@ LRESULT TWinControl::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
 void TWinControl::ReflectTo(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result, bool& Handled)
 {
     TWinControl* target = FromHandle(Control);
-    if (!target && Control) // a tooltip reports for the control that owns it
-        target = FromHandle(GetWindow(Control, GW_OWNER));
+    if (!target && Control)
+    {
+        // A tooltip reports for the control that owns it, but a popup created
+        // for a child control is owned by the top-level window: reflect only
+        // down to a control inside this one, never back up to the frame, or the
+        // toolbar loses the TTN_GETDISPINFO its own tooltip sends it.
+        TWinControl* owner = FromHandle(GetWindow(Control, GW_OWNER));
+        if (owner && FHandle && owner->FHandle && IsChild(FHandle, owner->FHandle))
+            target = owner;
+    }
     if (target && target != this)
     {
         Result = target->Perform(Msg, WParam, LParam);

@@ -113,7 +113,10 @@ void TForm::CreateParams(TCreateParams& Params)
     {
         Params.Style |= WS_CHILD | WS_CLIPSIBLINGS;
         Params.ExStyle |= WS_EX_MDICHILD;
+        // The frame's window, and with it its MDI client, comes first.
         TForm* frame = ParentFrame();
+        if (frame)
+            frame->Handle();
         Params.WndParent = frame ? frame->ClientHandle() : nullptr;
     }
     RECT r{0, 0, FClientWidth, FClientHeight};
@@ -287,8 +290,11 @@ void TForm::Show()
     if (!wnd)
         return;
     SetVisibleFlag(true);
-    if (GetWindowLongW(wnd, GWL_STYLE) & WS_VISIBLE)
+    // The MDI client may have made a new child visible already; OnShow runs
+    // once for each time the form is shown all the same.
+    if (FShown)
         return;
+    FShown = true;
     // OnShow runs before the window is on the screen.
     if (OnShow)
         OnShow(this);
@@ -303,6 +309,7 @@ void TForm::Show()
 
 void TForm::Hide()
 {
+    FShown = false;
     SetVisibleFlag(false);
     if (HWND wnd = HandleIfAllocated())
         ShowWindow(wnd, SW_HIDE);

@@ -136,6 +136,7 @@ private:
     TColor FColor = clBtnFace;
     TFont FFont;
     TTileMode FTileMode = tbHorizontal;
+    bool FShown = false;
     TMDIClient* FClient = nullptr;
     std::unique_ptr<TMDIClient> FClientOwner;
     std::vector<std::function<void(TComponent*)>> FFieldClearers;

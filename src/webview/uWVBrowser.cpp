@@ -53,7 +53,8 @@ bool TWVBrowser::CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment)
         return false;
     FParentWindow = aHandle;
     FLibrary = loader->Library();
-    return aUseDefaultEnvironment ? CreateController(loader->CoreWebView2Environment()) : CreateOwnEnvironment();
+    return aUseDefaultEnvironment ? CreateController(loader->CoreWebView2Environment())
+                                  : CreateOwnEnvironment();
 }
 
 bool TWVBrowser::CreateOwnEnvironment()
@@ -68,9 +69,9 @@ bool TWVBrowser::CreateOwnEnvironment()
         });
     auto options = MakeEnvironmentOptions({L"", L"", FTargetCompatibleBrowserVersion, FAllowSingleSignOn});
     FState = TState::CreatingEnvironment;
-    HRESULT result = loader->CreateEnvironmentEntry()(NullIfEmpty(loader->BrowserExecPath()),
-                                                      NullIfEmpty(loader->UserDataFolder()), options.Get(),
-                                                      handler.Get());
+    HRESULT result =
+        loader->CreateEnvironmentEntry()(NullIfEmpty(loader->BrowserExecPath()),
+                                         NullIfEmpty(loader->UserDataFolder()), options.Get(), handler.Get());
     if (FAILED(result) && FState == TState::CreatingEnvironment)
         Fail(result, NotCreated + L"the WebView2 Runtime refused to create its browser environment, error " +
                          HResultText(result) + L".");
@@ -82,8 +83,9 @@ void TWVBrowser::EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environmen
     if (FState != TState::CreatingEnvironment)
         return;
     if (FAILED(ErrorCode))
-        return Fail(ErrorCode, NotCreated + L"the WebView2 Runtime could not create its browser environment, "
-                                            L"error " +
+        return Fail(ErrorCode, NotCreated +
+                                   L"the WebView2 Runtime could not create its browser environment, "
+                                   L"error " +
                                    HResultText(ErrorCode) + L".");
     if (!Environment)
         return Fail(E_FAIL, NotCreated + L"the WebView2 Runtime handed over no browser environment (" +
@@ -118,9 +120,11 @@ void TWVBrowser::ControllerCompleted(HRESULT ErrorCode, ICoreWebView2Controller*
     if (ErrorCode == E_ABORT && !::IsWindow(FParentWindow))
         return FailQuietly(ErrorCode);
     if (FAILED(ErrorCode))
-        return Fail(ErrorCode, NotCreated + L"the WebView2 Runtime reported error " + HResultText(ErrorCode) + L".");
+        return Fail(ErrorCode,
+                    NotCreated + L"the WebView2 Runtime reported error " + HResultText(ErrorCode) + L".");
     if (!Controller)
-        return Fail(E_FAIL, NotCreated + L"the WebView2 Runtime reported success but handed over no controller (" +
+        return Fail(E_FAIL, NotCreated +
+                                L"the WebView2 Runtime reported success but handed over no controller (" +
                                 HResultText(E_FAIL) + L").");
     FController = Controller;
     std::wstring failedStep;
@@ -179,7 +183,9 @@ HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
     };
     const TStep steps[] = {
         {L"DocumentTitleChanged",
-         [view, title](EventRegistrationToken* Token) { return view->add_DocumentTitleChanged(title.Get(), Token); },
+         [view, title](EventRegistrationToken* Token) {
+             return view->add_DocumentTitleChanged(title.Get(), Token);
+         },
          [view](EventRegistrationToken Token) { view->remove_DocumentTitleChanged(Token); }},
         {L"NavigationCompleted",
          [view, document](EventRegistrationToken* Token) {
@@ -187,7 +193,9 @@ HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
          },
          [view](EventRegistrationToken Token) { view->remove_NavigationCompleted(Token); }},
         {L"FrameNavigationCompleted",
-         [view, frame](EventRegistrationToken* Token) { return view->add_FrameNavigationCompleted(frame.Get(), Token); },
+         [view, frame](EventRegistrationToken* Token) {
+             return view->add_FrameNavigationCompleted(frame.Get(), Token);
+         },
          [view](EventRegistrationToken Token) { view->remove_FrameNavigationCompleted(Token); }},
     };
     for (const TStep& step : steps)
@@ -224,8 +232,8 @@ void TWVBrowser::DocumentTitleChanged()
 void TWVBrowser::NavigationCompleted(bool Frame, ICoreWebView2* WebView,
                                      ICoreWebView2NavigationCompletedEventArgs* Args)
 {
-    Fire(Frame ? OnFrameNavigationCompleted : OnNavigationCompleted, static_cast<vcl::TObject*>(this), WebView,
-         Args);
+    Fire(Frame ? OnFrameNavigationCompleted : OnNavigationCompleted, static_cast<vcl::TObject*>(this),
+         WebView, Args);
 }
 
 std::wstring TWVBrowser::DocumentTitle() const

@@ -50,7 +50,10 @@ public:
     void SetDefaultURL(std::wstring Value) { FDefaultURL = std::move(Value); }
     // Options of an environment of the browser's own (CreateBrowser with false).
     const std::wstring& TargetCompatibleBrowserVersion() const { return FTargetCompatibleBrowserVersion; }
-    void SetTargetCompatibleBrowserVersion(std::wstring Value) { FTargetCompatibleBrowserVersion = std::move(Value); }
+    void SetTargetCompatibleBrowserVersion(std::wstring Value)
+    {
+        FTargetCompatibleBrowserVersion = std::move(Value);
+    }
     bool AllowSingleSignOnUsingOSPrimaryAccount() const { return FAllowSingleSignOn; }
     void SetAllowSingleSignOnUsingOSPrimaryAccount(bool Value) { FAllowSingleSignOn = Value; }
 
@@ -92,7 +95,8 @@ private:
     void FinishCreation();
 
     void DocumentTitleChanged();
-    void NavigationCompleted(bool Frame, ICoreWebView2* WebView, ICoreWebView2NavigationCompletedEventArgs* Args);
+    void NavigationCompleted(bool Frame, ICoreWebView2* WebView,
+                             ICoreWebView2NavigationCompletedEventArgs* Args);
 
     void Fail(HRESULT ErrorCode, const std::wstring& Message);
     void FailQuietly(HRESULT ErrorCode);

@@ -74,12 +74,11 @@ public:
 
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override
     {
-        std::function<void(Args...)> call = OneShot ? std::exchange(FCall, nullptr) : FCall;
-        if (!call)
-            return S_OK;
         try
         {
-            call(args...);
+            std::function<void(Args...)> call = OneShot ? std::exchange(FCall, nullptr) : FCall;
+            if (call)
+                call(args...);
         }
         catch (...)
         {
@@ -93,7 +92,8 @@ private:
 };
 
 template <class Interface, class... Args>
-Microsoft::WRL::ComPtr<Interface> MakeCompletionHandler(std::type_identity_t<std::function<void(Args...)>> Call)
+Microsoft::WRL::ComPtr<Interface> MakeCompletionHandler(
+    std::type_identity_t<std::function<void(Args...)>> Call)
 {
     return MakeComObject<TCallbackHandler<Interface, true, Args...>>(std::move(Call));
 }

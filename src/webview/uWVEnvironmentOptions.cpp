@@ -25,8 +25,15 @@ HRESULT CopyOut(const std::wstring& Value, LPWSTR* Out)
 
 HRESULT CopyIn(LPCWSTR Value, std::wstring& Field)
 {
-    Field = Value ? Value : L"";
-    return S_OK;
+    try
+    {
+        Field = Value ? Value : L"";
+        return S_OK;
+    }
+    catch (...)
+    {
+        return E_OUTOFMEMORY;
+    }
 }
 
 class TEnvironmentOptions final : public TComObject<ICoreWebView2EnvironmentOptions>
@@ -42,8 +49,14 @@ public:
     {
         return CopyIn(Value, FSettings.AdditionalBrowserArguments);
     }
-    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* Value) override { return CopyOut(FSettings.Language, Value); }
-    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR Value) override { return CopyIn(Value, FSettings.Language); }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* Value) override
+    {
+        return CopyOut(FSettings.Language, Value);
+    }
+    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR Value) override
+    {
+        return CopyIn(Value, FSettings.Language);
+    }
     HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* Value) override
     {
         return CopyOut(FSettings.TargetCompatibleBrowserVersion, Value);
@@ -71,7 +84,8 @@ private:
 
 } // namespace
 
-Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> MakeEnvironmentOptions(const TEnvironmentSettings& Settings)
+Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> MakeEnvironmentOptions(
+    const TEnvironmentSettings& Settings)
 {
     return MakeComObject<TEnvironmentOptions>(Settings);
 }

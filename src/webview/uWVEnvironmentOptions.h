@@ -17,6 +17,7 @@ struct TEnvironmentSettings
     bool AllowSingleSignOnUsingOSPrimaryAccount = false;
 };
 
-Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> MakeEnvironmentOptions(const TEnvironmentSettings& Settings);
+Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> MakeEnvironmentOptions(
+    const TEnvironmentSettings& Settings);
 
 } // namespace wv

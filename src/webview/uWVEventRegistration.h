@@ -14,7 +14,10 @@ class TEventRegistration
 public:
     using TRemove = std::function<void(EventRegistrationToken)>;
 
-    TEventRegistration(TRemove Remove, EventRegistrationToken Token) : FRemove(std::move(Remove)), FToken(Token) {}
+    TEventRegistration(TRemove Remove, EventRegistrationToken Token)
+        : FRemove(std::move(Remove)), FToken(Token)
+    {
+    }
     TEventRegistration(const TEventRegistration&) = delete;
     TEventRegistration& operator=(const TEventRegistration&) = delete;
     ~TEventRegistration()

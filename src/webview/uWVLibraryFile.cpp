@@ -114,11 +114,12 @@ std::wstring ImageProblem(const THeaderReader& Head, ULONGLONG Size, const std::
     if (file.Machine != IMAGE_FILE_MACHINE_I386)
         return L"The WebView2 loader library is built for " + MachineName(file.Machine) + L" (machine type " +
                Hex4(file.Machine) + L"), but this program needs the 32-bit x86 one (" +
-               Hex4(IMAGE_FILE_MACHINE_I386) + L"): " + Path + L". Replace it with the x86 WebView2Loader.dll.";
+               Hex4(IMAGE_FILE_MACHINE_I386) + L"): " + Path +
+               L". Replace it with the x86 WebView2Loader.dll.";
     if (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
         return NotAnImage(Path);
-    ULONGLONG tableEnd = optional + file.SizeOfOptionalHeader + ULONGLONG(file.NumberOfSections) *
-                                                                    sizeof(IMAGE_SECTION_HEADER);
+    ULONGLONG tableEnd = optional + file.SizeOfOptionalHeader +
+                         ULONGLONG(file.NumberOfSections) * sizeof(IMAGE_SECTION_HEADER);
     if (tableEnd > Size)
         return Truncated(Path, Size, tableEnd);
     ULONGLONG end = 0;
@@ -169,8 +170,8 @@ std::wstring VersionProblem(const std::wstring& Path, const TVersionNumber& Mini
                            HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS)};
     if (version < Minimum)
         return L"The WebView2 loader library is version " + version.ToString() +
-               L", older than the oldest version this program works with, " + Minimum.ToString() + L": " + Path +
-               L". Replace it with WebView2Loader.dll " + Minimum.ToString() + L" or later.";
+               L", older than the oldest version this program works with, " + Minimum.ToString() + L": " +
+               Path + L". Replace it with WebView2Loader.dll " + Minimum.ToString() + L" or later.";
     return {};
 }
 

@@ -21,7 +21,8 @@ const wchar_t* NullIfEmpty(const std::wstring& Text)
 
 std::wstring DescribeUserDataFolder(const std::wstring& Folder)
 {
-    return L"User data folder: " + (Folder.empty() ? std::wstring(L"(the runtime's default)") : Folder) + L".";
+    return L"User data folder: " + (Folder.empty() ? std::wstring(L"(the runtime's default)") : Folder) +
+           L".";
 }
 
 } // namespace
@@ -81,13 +82,15 @@ bool TWVLoader::CheckRuntime()
     }
     std::optional<TInstalledRuntime> runtime = FindInstalledRuntime();
     if (!runtime)
-        return FailStart(L"The Microsoft Edge WebView2 Runtime is not installed: no version of it is registered "
-                         L"for this computer or this user. Install the WebView2 Runtime (Evergreen) from "
-                         L"Microsoft and start the program again.");
+        return FailStart(
+            L"The Microsoft Edge WebView2 Runtime is not installed: no version of it is registered "
+            L"for this computer or this user. Install the WebView2 Runtime (Evergreen) from "
+            L"Microsoft and start the program again.");
     if (runtime->Version < TargetRuntimeVersion)
         AddEntry(L"Warning: the installed WebView2 Runtime is version " + runtime->Version.ToString() +
                  L" (registered in " + runtime->Key + L"); this program is made for version " +
-                 TargetRuntimeVersion.ToString() + L" or later. Update the WebView2 Runtime if pages do not "
+                 TargetRuntimeVersion.ToString() +
+                 L" or later. Update the WebView2 Runtime if pages do not "
                  L"work as they should.");
     return true;
 }
@@ -160,11 +163,12 @@ void TWVLoader::EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environment
         return;
     if (FAILED(ErrorCode))
         return EnterErrorState(L"The WebView2 Runtime could not create the browser environment: " +
-                        HResultText(ErrorCode) + L". " + DescribeUserDataFolder(FUserDataFolder));
+                               HResultText(ErrorCode) + L". " + DescribeUserDataFolder(FUserDataFolder));
     if (!Environment)
-        return EnterErrorState(L"The WebView2 Runtime reported the browser environment created but handed over "
-                        L"none. " +
-                        DescribeUserDataFolder(FUserDataFolder));
+        return EnterErrorState(
+            L"The WebView2 Runtime reported the browser environment created but handed over "
+            L"none. " +
+            DescribeUserDataFolder(FUserDataFolder));
     FEnvironment = Environment;
     FState = TState::Initialized;
     // A copy: the callable stays alive even if the handler rebinds the event.
@@ -205,9 +209,7 @@ std::unique_ptr<TWVLoader>& GlobalLoaderSlot()
     return loader;
 }
 
-void InitializeLoaderUnit()
-{
-}
+void InitializeLoaderUnit() {}
 
 void FinalizeLoaderUnit()
 {

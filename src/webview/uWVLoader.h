@@ -81,7 +81,10 @@ public:
     const std::wstring& Language() const { return FLanguage; }
     void SetLanguage(std::wstring Value) { FLanguage = std::move(Value); }
     const std::wstring& TargetCompatibleBrowserVersion() const { return FTargetCompatibleBrowserVersion; }
-    void SetTargetCompatibleBrowserVersion(std::wstring Value) { FTargetCompatibleBrowserVersion = std::move(Value); }
+    void SetTargetCompatibleBrowserVersion(std::wstring Value)
+    {
+        FTargetCompatibleBrowserVersion = std::move(Value);
+    }
     bool AllowSingleSignOnUsingOSPrimaryAccount() const { return FAllowSingleSignOn; }
     void SetAllowSingleSignOnUsingOSPrimaryAccount(bool Value) { FAllowSingleSignOn = Value; }
 

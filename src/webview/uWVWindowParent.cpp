@@ -5,9 +5,7 @@
 namespace wv
 {
 
-TWVWindowParent::TWVWindowParent(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner)
-{
-}
+TWVWindowParent::TWVWindowParent(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner) {}
 
 void TWVWindowParent::SetBrowser(TWVBrowser* Value)
 {

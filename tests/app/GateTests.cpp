@@ -20,7 +20,7 @@ protected:
         PumpMessagesFor(300); // a second window would have come by now
         EXPECT_EQ(ChildCount(), 1);
         EXPECT_TRUE(MainForm->ToolBar2->Enabled());
-        EXPECT_EQ(Navigations(), std::vector<std::wstring>{FirstStartPage});
+        EXPECT_EQ(Navigations(), std::vector<std::wstring>{FirstStartPage}) << Runtime.Record();
     }
 };
 
@@ -28,7 +28,8 @@ TEST_F(Gate, RuntimeReadyAfterTheFrameIsShownOpensOneWindowFromTheLoader)
 {
     StartUnits();
     CreateFrame();
-    ASSERT_FALSE(LoaderSettled()) << "the environment must still be pending when the frame shows";
+    ASSERT_FALSE(LoaderSettled()) << "the environment must still be pending when the frame shows: "
+                                  << Loader().ErrorMessage();
     ShowFrame();
     EXPECT_EQ(ChildCount(), 0);
     EXPECT_FALSE(MainForm->ToolBar2->Enabled());

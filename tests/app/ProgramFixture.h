@@ -71,7 +71,8 @@ protected:
     std::vector<std::wstring> Navigations() const
     {
         std::vector<std::wstring> urls;
-        std::wistringstream lines(Runtime.Record());
+        const std::wstring record = Runtime.Record();
+        std::wistringstream lines(record);
         for (std::wstring line; std::getline(lines, line);)
             if (line.rfind(L"navigate ", 0) == 0)
                 urls.push_back(line.substr(line.rfind(L' ') + 1));

@@ -37,6 +37,25 @@
 // Everything runs on the thread that requested the environment; completions
 // and events arrive through that thread's message loop, never from inside the
 // call that caused them.
+//
+// What the lines above leave open, as the double does it:
+//   runtime-version=TEXT     what GetAvailableCoreWebView2BrowserVersionString
+//                            and get_BrowserVersionString report; default
+//                            120.0.2210.91 (the version scripts/lib.sh registers)
+//   WV2Fake_SetScript(nullptr) forgets a script set before: WV2FAKE_SCRIPT again.
+//   A script set after the environment was requested applies from the next
+//   controller request on; views made before keep the one they were made with.
+//   Record: HWNDs are 8 upper-case hex digits, HRs "0x" and 8 upper-case hex
+//   digits (hr=0x00000000, hr=0x80004004 for E_ABORT); the file is UTF-8.
+//   "close" is recorded when the host calls Close; the final release of a
+//   controller it never closed closes the view without a line.
+//   controller=twice keeps the request pending until the second completion.
+//   The view's window: a child of the parent, class "WV2FakeView", window text
+//   the document title; it paints "WebView2 test double", the URL and the
+//   title on white.
+//   After Close (or that final release) the view's methods fail with
+//   0x8007139F (ERROR_INVALID_STATE) and the control functions no longer find
+//   it; remove_* with a token it does not know returns E_INVALIDARG.
 #pragma once
 #include <windows.h>
 

@@ -1,0 +1,158 @@
+"""Soak: hundreds of browser windows opened and closed in one run leave nothing behind.
+
+Every window is opened with a real click on the toolbar's New button. Most
+are closed with the close command that their close box sends (WM_SYSCOMMAND
+SC_CLOSE, posted by the driver: a caption click costs a hundred hit tests
+to aim); every CLICK_EVERY-th close is a real click on the close box. Every
+EARLY_EVERY-th window is closed while the double is still creating its web
+view (it takes DELAY_MS for each step), the others once they show their page.
+
+Counted before (after a warm-up) and after: every window of the process, GDI
+objects, kernel handles, private bytes; USER objects where the system can
+count them (not under Wine, whose GetGuiResources is a stub: there the
+window count stands for them). Wine gives no GDI count for another process
+either; its "gdi" debug channel prints the process's own count with every
+allocation and release, and that is read from the program's stderr.
+"""
+
+import os
+import re
+import sys
+import time
+
+from harness import (CHILD_CAPTION, DOUBLE_TITLE, LATER_PAGE, NEW, Failure, Session, expect, log, wait_until)
+
+CYCLES = int(os.environ.get("ZAFIREL_SOAK_CYCLES", "500"))
+WARM_UP = 10
+EARLY_EVERY = 3
+CLICK_EVERY = 25
+DELAY_MS = 250
+TOLERANCE = {"windows": 0, "user": 0, "gdi": 4, "handles": 4}
+# Private bytes may grow by this much besides the double's own record, which
+# it keeps in memory by design (two bytes a character, twice that while its
+# string doubles its capacity).
+PRIVATE_BYTES_SLACK = 512 << 10
+GDI_COUNT = re.compile(rb"(?:allocated|freed) NTGDI_OBJ_\w+ \w+ (\d+)/\d+")
+
+
+class Soak:
+    def __init__(self):
+        self.session = Session("soak", script=f"delay-ms={DELAY_MS}", wine_debug="-all,trace+gdi")
+        self.early_hosts = []
+        self.late_hosts = []
+
+    def children(self):
+        return self.session.ask("children").get("children", [])
+
+    def gdi_count(self):
+        """The last count Wine's gdi channel printed."""
+        with open(self.session.stderr_path, "rb") as stderr:
+            stderr.seek(max(0, os.path.getsize(self.session.stderr_path) - (1 << 20)))
+            found = GDI_COUNT.findall(stderr.read())
+        return int(found[-1]) if found else -1
+
+    def counts(self):
+        # Late completions of windows closed early, then the program idle.
+        time.sleep(DELAY_MS * 3 / 1000 + 0.5)
+        counts = self.session.counts()
+        if counts["gdi"] < 0:
+            counts["gdi"] = self.gdi_count()
+        counts["record_chars"] = sum(len(line) + 1 for line in self.session.record())
+        return counts
+
+    def cycle(self, number, new_point):
+        early = number % EARLY_EVERY == 0
+        self.session.mouse.click(new_point)
+        children = wait_until(lambda: (lambda c: c if len(c) == 1 else None)(self.children()),
+                              f"cycle {number}: the new window", 10, 0.01)
+        child = children[0]
+        if early:
+            expect(child["caption"] == CHILD_CAPTION, f"cycle {number}: the web view was ready before the close")
+            self.early_hosts.append(child["host"])
+        else:
+            wait_until(lambda: (self.children() or [{}])[0].get("caption") == DOUBLE_TITLE + LATER_PAGE,
+                       f"cycle {number}: the later start page", 10, 0.01)
+            self.late_hosts.append(child["host"])
+        self.close(child, by_click=number % CLICK_EVERY == 0)
+        wait_until(lambda: not self.children(), f"cycle {number}: the window to go", 10, 0.01)
+
+    def close(self, child, by_click):
+        if by_click:
+            self.session.mouse.click(self.session.points(child["hwnd"])["close"])
+        else:
+            self.session.ask(f"close {child['hwnd']}")
+
+    def check_record(self):
+        record = self.session.record()
+        done = {}
+        navigated = set()
+        for line in record:
+            if line.startswith("controller-done parent="):
+                host, hr = line.split()[1][len("parent="):], line.split()[2]
+                done[host] = hr
+            elif line.startswith("navigate parent="):
+                navigated.add(line.split()[1][len("parent="):])
+        early_done = [h for h in self.early_hosts if done.get(h) not in (None, "hr=0x00000000")]
+        expect(len(early_done) == len(self.early_hosts),
+               f"{len(self.early_hosts) - len(early_done)} early closes did not end in a failed late completion")
+        expect(not navigated.intersection(self.early_hosts), "a window closed during creation navigated")
+        expect(all(h in navigated for h in self.late_hosts), "a window that showed its page never navigated")
+
+    def run(self):
+        session = self.session
+        with session:
+            session.wait_state(lambda s: [c["caption"].startswith(DOUBLE_TITLE) for c in session.children(s)] == [True],
+                               "the first window's page")
+            new_point = session.button(session.state(), NEW)["click"]
+            session.ask(f"close {self.children()[0]['hwnd']}")
+            wait_until(lambda: not self.children(), "the first window to go")
+            for number in range(1, WARM_UP + 1):
+                self.cycle(number, new_point)
+            before = self.counts()
+            log(f"  after {WARM_UP} warm-up cycles: {before}")
+            started = time.monotonic()
+            self.early_hosts.clear()
+            self.late_hosts.clear()
+            for number in range(1, CYCLES + 1):
+                self.cycle(number, new_point)
+                if number % 100 == 0:
+                    log(f"  {number} cycles, {time.monotonic() - started:.0f} s")
+            after = self.counts()
+            log(f"  after {CYCLES} more cycles ({len(self.early_hosts)} closed during creation): {after}")
+            self.compare(before, after)
+            self.check_record()
+            session.mouse.click(new_point)
+            session.wait_captions([DOUBLE_TITLE + LATER_PAGE])
+            session.screen.shot()
+            session.finish()
+
+    @staticmethod
+    def compare(before, after):
+        for key, tolerance in TOLERANCE.items():
+            if before[key] < 0 or after[key] < 0:
+                log(f"  {key}: not countable here")
+                continue
+            growth = after[key] - before[key]
+            log(f"  {key}: {before[key]} -> {after[key]} ({growth:+d}, allowed +-{tolerance})")
+            expect(abs(growth) <= tolerance, f"{key} went from {before[key]} to {after[key]}")
+        record_growth = (after["record_chars"] - before["record_chars"]) * 4
+        allowed = PRIVATE_BYTES_SLACK + record_growth
+        growth = after["private_bytes"] - before["private_bytes"]
+        log(f"  private bytes: {before['private_bytes']} -> {after['private_bytes']} ({growth:+d}, allowed "
+            f"+{allowed}: 512 KiB and the double's record, {record_growth} bytes)")
+        expect(growth <= allowed, "private bytes grew beyond the tolerance")
+
+
+def main():
+    started = time.monotonic()
+    try:
+        Soak().run()
+    except Failure as failure:
+        log(f"== soak: FAILED: {failure}")
+        return 1
+    log(f"== soak: passed in {time.monotonic() - started:.0f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

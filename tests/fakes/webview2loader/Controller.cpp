@@ -1,0 +1,141 @@
+#include "Controller.h"
+
+namespace wv2fake
+{
+
+const wv2::ICoreWebView2ControllerVtbl Controller::kVtbl{
+    .QueryInterface = UnknownSlots<Controller>::QueryInterface,
+    .AddRef = UnknownSlots<Controller>::AddRef,
+    .Release = UnknownSlots<Controller>::Release,
+    .get_IsVisible = Forwarded<&Controller::GetIsVisible>,
+    .put_IsVisible = Forwarded<&Controller::PutIsVisible>,
+    .get_Bounds = Forwarded<&Controller::GetBounds>,
+    .put_Bounds = Forwarded<&Controller::PutBounds>,
+    .get_ZoomFactor = NotImplemented,
+    .put_ZoomFactor = NotImplemented,
+    .add_ZoomFactorChanged = NotImplemented,
+    .remove_ZoomFactorChanged = NotImplemented,
+    .SetBoundsAndZoomFactor = NotImplemented,
+    .MoveFocus = Forwarded<&Controller::MoveFocus>,
+    .add_MoveFocusRequested = NotImplemented,
+    .remove_MoveFocusRequested = NotImplemented,
+    .add_GotFocus = NotImplemented,
+    .remove_GotFocus = NotImplemented,
+    .add_LostFocus = NotImplemented,
+    .remove_LostFocus = NotImplemented,
+    .add_AcceleratorKeyPressed = NotImplemented,
+    .remove_AcceleratorKeyPressed = NotImplemented,
+    .get_ParentWindow = Forwarded<&Controller::GetParentWindow>,
+    .put_ParentWindow = NotImplemented,
+    .NotifyParentWindowPositionChanged = Forwarded<&Controller::NotifyParentWindowPositionChanged>,
+    .Close = Forwarded<&Controller::Close>,
+    .get_CoreWebView2 = Forwarded<&Controller::GetCoreWebView2>,
+};
+
+HRESULT Controller::Create(HWND parent, std::shared_ptr<const Script> script, Ref<Controller>& created)
+{
+    auto view = std::make_shared<View>(parent, std::move(script));
+    if (!view->HasWindow())
+    {
+        const DWORD error = GetLastError();
+        return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+    }
+    created = MakeObject<Controller>(std::move(view));
+    return S_OK;
+}
+
+Controller::Controller(std::shared_ptr<View> view)
+    : ComObject(&kVtbl), FView(std::move(view)), FWebView(MakeObject<WebView>(FView))
+{
+}
+
+// The final release closes a view the host did not close itself.
+Controller::~Controller()
+{
+    FView->Close(false);
+}
+
+HRESULT Controller::GetIsVisible(BOOL* isVisible)
+{
+    if (!isVisible)
+        return E_POINTER;
+    if (FView->Closed())
+        return kClosed;
+    *isVisible = FView->Visible() ? TRUE : FALSE;
+    return S_OK;
+}
+
+HRESULT Controller::PutIsVisible(BOOL isVisible)
+{
+    if (FView->Closed())
+        return kClosed;
+    FView->SetVisible(isVisible != FALSE);
+    return S_OK;
+}
+
+HRESULT Controller::GetBounds(RECT* bounds)
+{
+    if (!bounds)
+        return E_POINTER;
+    if (FView->Closed())
+        return kClosed;
+    *bounds = FView->Bounds();
+    return S_OK;
+}
+
+HRESULT Controller::PutBounds(RECT bounds)
+{
+    if (FView->Closed())
+        return kClosed;
+    FView->SetBounds(bounds);
+    return S_OK;
+}
+
+HRESULT Controller::MoveFocus(wv2::MoveFocusReason reason)
+{
+    if (FView->Closed())
+        return kClosed;
+    FView->MoveFocus(static_cast<int>(reason));
+    return S_OK;
+}
+
+HRESULT Controller::GetParentWindow(HWND* parentWindow)
+{
+    if (!parentWindow)
+        return E_POINTER;
+    if (FView->Closed())
+        return kClosed;
+    *parentWindow = FView->Parent();
+    return S_OK;
+}
+
+HRESULT Controller::NotifyParentWindowPositionChanged()
+{
+    if (FView->Closed())
+        return kClosed;
+    FView->NotifyParentMoved();
+    return S_OK;
+}
+
+HRESULT Controller::Close()
+{
+    if (FView->Closed())
+        return kClosed;
+    FView->Close(true);
+    return S_OK;
+}
+
+HRESULT Controller::GetCoreWebView2(wv2::ICoreWebView2** coreWebView2)
+{
+    if (!coreWebView2)
+        return E_POINTER;
+    *coreWebView2 = nullptr;
+    if (FView->Closed())
+        return kClosed;
+    if (FView->GetScript().webViewFails)
+        return E_FAIL;
+    *coreWebView2 = Ref<wv2::ICoreWebView2>(FWebView.get()).Detach();
+    return S_OK;
+}
+
+} // namespace wv2fake

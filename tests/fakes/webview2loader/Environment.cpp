@@ -1,0 +1,188 @@
+#include "Environment.h"
+
+#include "Controller.h"
+#include "Dispatcher.h"
+#include "Record.h"
+
+#include <memory>
+
+namespace wv2fake
+{
+
+namespace
+{
+using EnvironmentHandler = wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+using ControllerHandler = wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+
+struct CoTaskMemFreer
+{
+    void operator()(wchar_t* text) const noexcept { CoTaskMemFree(text); }
+};
+using CoTaskString = std::unique_ptr<wchar_t, CoTaskMemFreer>;
+
+// The runtime reads every option it is given; the strings are ours to free.
+bool ReadOptions(wv2::ICoreWebView2EnvironmentOptions* options)
+{
+    if (!options)
+        return false;
+    const auto* slots = options->lpVtbl;
+    for (auto getter : {slots->get_AdditionalBrowserArguments, slots->get_Language,
+                        slots->get_TargetCompatibleBrowserVersion})
+    {
+        LPWSTR value = nullptr;
+        getter(options, &value);
+        const CoTaskString owned(value);
+    }
+    BOOL allowSingleSignOn = FALSE;
+    slots->get_AllowSingleSignOnUsingOSPrimaryAccount(options, &allowSingleSignOn);
+    return true;
+}
+
+std::wstring TextOrNull(PCWSTR text)
+{
+    return text ? std::wstring(text) : std::wstring(L"(null)");
+}
+
+struct EnvironmentRequest
+{
+    EnvironmentRequest(EnvironmentHandler* handler, std::shared_ptr<const Script> script)
+        : handler(handler), script(std::move(script))
+    {
+    }
+
+    void Complete() const
+    {
+        EnvironmentHandler* host = handler.get();
+        if (script->environment.kind == Outcome::Kind::FailLate)
+        {
+            host->lpVtbl->Invoke(host, script->environment.hr, nullptr);
+            return;
+        }
+        const Ref<Environment> environment = MakeObject<Environment>(script);
+        host->lpVtbl->Invoke(host, S_OK, environment.get());
+    }
+
+    HostRef<EnvironmentHandler> handler;
+    std::shared_ptr<const Script> script;
+    PendingToken pending;
+};
+
+struct ControllerRequest
+{
+    ControllerRequest(ControllerHandler* handler, Ref<Controller> controller, HWND parent, Outcome outcome)
+        : handler(handler), controller(std::move(controller)), parent(parent), outcome(outcome)
+    {
+    }
+
+    HostRef<ControllerHandler> handler;
+    Ref<Controller> controller;
+    HWND parent;
+    Outcome outcome;
+    PendingToken pending;
+};
+
+bool ScheduleCompletion(std::shared_ptr<ControllerRequest> request, UINT delayMs, bool repeat);
+
+void CompleteController(const std::shared_ptr<ControllerRequest>& request, bool repeat)
+{
+    HRESULT hr = S_OK;
+    bool handOver = true;
+    if (!repeat && request->controller->GetView().ParentGone())
+    {
+        hr = E_ABORT;
+        handOver = false;
+    }
+    else if (request->outcome.kind == Outcome::Kind::FailLate)
+    {
+        hr = request->outcome.hr;
+        handOver = false;
+    }
+    else if (request->outcome.kind == Outcome::Kind::Null)
+    {
+        handOver = false;
+    }
+    Record(L"controller-done parent=" + HandleText(request->parent) + L" hr=" + ResultText(hr));
+    // A view the host will never get closes before the host hears about it.
+    if (!handOver)
+        request->controller = {};
+    ControllerHandler* host = request->handler.get();
+    host->lpVtbl->Invoke(host, hr, request->controller.get());
+    if (handOver && !repeat && request->outcome.kind == Outcome::Kind::Twice)
+        ScheduleCompletion(request, 0, true);
+}
+
+// The request stays pending until its last completion has been delivered.
+bool ScheduleCompletion(std::shared_ptr<ControllerRequest> request, UINT delayMs, bool repeat)
+{
+    return PostTask(delayMs, [request, repeat] { CompleteController(request, repeat); });
+}
+} // namespace
+
+const wv2::ICoreWebView2EnvironmentVtbl Environment::kVtbl{
+    .QueryInterface = UnknownSlots<Environment>::QueryInterface,
+    .AddRef = UnknownSlots<Environment>::AddRef,
+    .Release = UnknownSlots<Environment>::Release,
+    .CreateCoreWebView2Controller = Forwarded<&Environment::CreateController>,
+    .CreateWebResourceResponse = NotImplemented,
+    .get_BrowserVersionString = Forwarded<&Environment::GetBrowserVersionString>,
+    .add_NewBrowserVersionAvailable = NotImplemented,
+    .remove_NewBrowserVersionAvailable = NotImplemented,
+};
+
+Environment::Environment(std::shared_ptr<const Script> script)
+    : ComObject(&kVtbl), FScript(std::move(script)), FScriptGeneration(ScriptGeneration())
+{
+}
+
+const std::shared_ptr<const Script>& Environment::CurrentScript()
+{
+    if (FScriptGeneration != ScriptGeneration())
+    {
+        FScript = std::make_shared<const Script>(wv2fake::CurrentScript());
+        FScriptGeneration = ScriptGeneration();
+    }
+    return FScript;
+}
+
+HRESULT Environment::CreateController(HWND parent, ControllerHandler* handler)
+{
+    if (!handler)
+        return E_INVALIDARG;
+    if (parent != HWND_MESSAGE && !IsWindow(parent))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+    Record(L"controller parent=" + HandleText(parent));
+    const std::shared_ptr<const Script> script = CurrentScript();
+    if (script->controller.kind == Outcome::Kind::FailNow)
+        return script->controller.hr;
+    Ref<Controller> controller;
+    const HRESULT created = Controller::Create(parent, script, controller);
+    if (FAILED(created))
+        return created;
+    auto request =
+        std::make_shared<ControllerRequest>(handler, std::move(controller), parent, script->controller);
+    return ScheduleCompletion(std::move(request), script->delayMs, false) ? S_OK : E_FAIL;
+}
+
+HRESULT Environment::GetBrowserVersionString(LPWSTR* versionInfo)
+{
+    return CopyToCaller(CurrentScript()->runtimeVersion, versionInfo);
+}
+
+HRESULT RequestEnvironment(PCWSTR browserFolder, PCWSTR userDataFolder,
+                           wv2::ICoreWebView2EnvironmentOptions* options, EnvironmentHandler* handler)
+{
+    auto script = std::make_shared<const Script>(CurrentScript());
+    SetRecordFile(script->recordPath);
+    const bool hasOptions = ReadOptions(options);
+    Record(L"environment browser=" + TextOrNull(browserFolder) + L" userdata=" + TextOrNull(userDataFolder) +
+           L" options=" + (hasOptions ? L"yes" : L"no"));
+    if (!handler)
+        return E_INVALIDARG;
+    if (script->environment.kind == Outcome::Kind::FailNow)
+        return script->environment.hr;
+    const UINT delayMs = script->delayMs;
+    auto request = std::make_shared<const EnvironmentRequest>(handler, std::move(script));
+    return PostTask(delayMs, [request] { request->Complete(); }) ? S_OK : E_FAIL;
+}
+
+} // namespace wv2fake

@@ -1,0 +1,36 @@
+// ICoreWebView2Environment as the double implements it, and the two
+// asynchronous requests: the environment itself and its controllers.
+#pragma once
+#include "ComSupport.h"
+#include "Script.h"
+
+#include <memory>
+
+namespace wv2fake
+{
+
+class Environment : public ComObject<Environment, wv2::ICoreWebView2Environment>
+{
+public:
+    explicit Environment(std::shared_ptr<const Script> script);
+
+private:
+    static const wv2::ICoreWebView2EnvironmentVtbl kVtbl;
+
+    HRESULT CreateController(HWND parent,
+                             wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler);
+    HRESULT GetBrowserVersionString(LPWSTR* versionInfo);
+    const std::shared_ptr<const Script>& CurrentScript();
+
+    // Read when the environment was requested, and again once a test has set
+    // another script: a view follows the script of the moment it was asked for.
+    std::shared_ptr<const Script> FScript;
+    unsigned FScriptGeneration;
+};
+
+// CreateCoreWebView2EnvironmentWithOptions.
+HRESULT RequestEnvironment(PCWSTR browserFolder, PCWSTR userDataFolder,
+                           wv2::ICoreWebView2EnvironmentOptions* options,
+                           wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+} // namespace wv2fake

@@ -1,0 +1,593 @@
+// What the double promises the tests of the program: completions and events
+// arrive later through the message loop, the view follows the controller,
+// handlers are held and let go of as the runtime does, and the record says
+// what the host asked for.
+#include "Wv2FakeFixture.h"
+
+#include <ostream>
+#include <vector>
+
+namespace host
+{
+namespace
+{
+
+using testing_support::HandleText;
+using testing_support::PumpMessagesFor;
+using testing_support::PumpMessagesUntil;
+
+// The suites, by what they are about; each test case starts from a fresh host.
+using wv2fakeEnvironment = Wv2FakeTest;
+using wv2fakeController = Wv2FakeTest;
+using wv2fakeWebView = Wv2FakeTest;
+
+std::wstring WindowText(HWND window)
+{
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    return text;
+}
+
+TEST_F(wv2fakeEnvironment, EnvironmentArrivesThroughTheMessageLoopNotDuringTheCall)
+{
+    CompletionHandler done(IID_EnvironmentCompletedHandler);
+    ASSERT_EQ(loader.createWithOptions(nullptr, L"C:\\profile", nullptr, &done), S_OK);
+    EXPECT_TRUE(done.invocations.empty());
+    EXPECT_EQ(fake.PendingRequests(), 1);
+    EXPECT_EQ(done.HeldByDouble(), 1u);
+
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !done.invocations.empty(); }));
+    PumpMessagesFor(50);
+    ASSERT_EQ(done.invocations.size(), 1u);
+    EXPECT_EQ(done.invocations[0].first, S_OK);
+    ASSERT_TRUE(done.invocations[0].second);
+    EXPECT_EQ(done.HeldByDouble(), 0u);
+    EXPECT_EQ(fake.PendingRequests(), 0);
+    EXPECT_EQ(fake.Record(), L"environment browser=(null) userdata=C:\\profile options=no\n");
+    EXPECT_EQ(GetString(done.invocations[0].second.Get(), EnvironmentSlot::get_BrowserVersionString).text,
+              L"120.0.2210.91");
+}
+
+TEST_F(wv2fakeEnvironment, EnvironmentReadsEveryOptionAndKeepsNoneOfTheHostsObjects)
+{
+    Options options;
+    CompletionHandler done(IID_EnvironmentCompletedHandler);
+    ASSERT_EQ(loader.createWithOptions(L"D:\\Fixed Runtime", nullptr, &options, &done), S_OK);
+    EXPECT_EQ(fake.Record(), L"environment browser=D:\\Fixed Runtime userdata=(null) options=yes\n");
+    EXPECT_EQ(options.gettersCalled, (std::vector<int>{3, 5, 7, 9}));
+    EXPECT_EQ(options.settersCalled, 0);
+    EXPECT_EQ(options.HeldByDouble(), 0u);
+
+    CompletionHandler plain(IID_EnvironmentCompletedHandler);
+    fake.ClearRecord();
+    ASSERT_EQ(loader.create(&plain), S_OK);
+    EXPECT_EQ(fake.Record(), L"environment browser=(null) userdata=(null) options=no\n");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return done.invocations.size() + plain.invocations.size() == 2; }));
+}
+
+struct EnvironmentCase
+{
+    const char* name;
+    const wchar_t* script;
+    HRESULT returned;
+    bool completes;
+    HRESULT delivered;
+    bool withEnvironment;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class wv2fakeEnvironmentOutcome : public Wv2FakeTest, public ::testing::WithParamInterface<EnvironmentCase>
+{
+};
+
+TEST_P(wv2fakeEnvironmentOutcome, FollowsTheScript)
+{
+    const EnvironmentCase& c = GetParam();
+    fake.SetScript(c.script);
+    CompletionHandler done(IID_EnvironmentCompletedHandler);
+    EXPECT_EQ(loader.createWithOptions(nullptr, nullptr, nullptr, &done), c.returned);
+    PumpMessagesUntil([&] { return fake.PendingRequests() == 0; });
+    PumpMessagesFor(50);
+    ASSERT_EQ(done.invocations.size(), c.completes ? 1u : 0u);
+    if (c.completes)
+    {
+        EXPECT_EQ(done.invocations[0].first, c.delivered);
+        EXPECT_EQ(done.invocations[0].second != nullptr, c.withEnvironment);
+    }
+    EXPECT_EQ(done.HeldByDouble(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, wv2fakeEnvironmentOutcome,
+                         ::testing::Values(EnvironmentCase{"Ok", L"environment=ok", S_OK, true, S_OK, true},
+                                           EnvironmentCase{"FailNow", L"environment=fail-now:0x80070002",
+                                                           HRESULT(0x80070002), false, S_OK, false},
+                                           EnvironmentCase{"FailLate", L"environment=fail-late:0x80004005",
+                                                           S_OK, true, E_FAIL, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(wv2fakeEnvironment, DelayHoldsCompletionsBackForThatLong)
+{
+    fake.SetScript(L"delay-ms=300");
+    CompletionHandler done(IID_EnvironmentCompletedHandler);
+    const DWORD start = GetTickCount();
+    ASSERT_EQ(loader.createWithOptions(nullptr, nullptr, nullptr, &done), S_OK);
+    PumpMessagesFor(100);
+    EXPECT_TRUE(done.invocations.empty());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !done.invocations.empty(); }));
+    EXPECT_GE(GetTickCount() - start, 250u);
+}
+
+TEST_F(wv2fakeController, ControllerAddsItsWindowAtOnceAndCompletesLater)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
+    ParentWindow parent;
+    fake.ClearRecord();
+    CompletionHandler done(IID_ControllerCompletedHandler);
+    ASSERT_EQ(Call(environment.Get(), EnvironmentSlot::CreateCoreWebView2Controller, parent.Handle(),
+                   static_cast<IUnknown*>(&done)),
+              S_OK);
+    const HWND view = parent.ViewWindow();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(IsWindowVisible(view));
+    EXPECT_TRUE(done.invocations.empty());
+    EXPECT_EQ(fake.PendingRequests(), 1);
+
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !done.invocations.empty(); }));
+    EXPECT_EQ(done.invocations[0].first, S_OK);
+    const ComPtr<IUnknown> controller = done.invocations[0].second;
+    ASSERT_TRUE(controller);
+    HWND reported = nullptr;
+    EXPECT_EQ(Call(controller.Get(), ControllerSlot::get_ParentWindow, &reported), S_OK);
+    EXPECT_EQ(reported, parent.Handle());
+    const std::wstring h = HandleText(parent.Handle());
+    EXPECT_EQ(fake.Record(),
+              L"controller parent=" + h + L"\ncontroller-done parent=" + h + L" hr=0x00000000\n");
+    done.invocations.clear();
+}
+
+struct ControllerCase
+{
+    const char* name;
+    const wchar_t* script;
+    HRESULT returned;
+    std::vector<HRESULT> delivered;
+    bool withController;
+};
+
+void PrintTo(const ControllerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class wv2fakeControllerOutcome : public Wv2FakeTest, public ::testing::WithParamInterface<ControllerCase>
+{
+};
+
+// A view the host never gets must not stay on screen.
+TEST_P(wv2fakeControllerOutcome, FollowsTheScript)
+{
+    const ControllerCase& c = GetParam();
+    const ComPtr<IUnknown> environment = MakeEnvironment(c.script);
+    ParentWindow parent;
+    CompletionHandler done(IID_ControllerCompletedHandler);
+    EXPECT_EQ(Call(environment.Get(), EnvironmentSlot::CreateCoreWebView2Controller, parent.Handle(),
+                   static_cast<IUnknown*>(&done)),
+              c.returned);
+    PumpMessagesUntil([&] { return fake.PendingRequests() == 0; });
+    PumpMessagesFor(50);
+
+    std::vector<HRESULT> delivered;
+    for (const auto& invocation : done.invocations)
+    {
+        delivered.push_back(invocation.first);
+        EXPECT_EQ(invocation.second != nullptr, c.withController);
+    }
+    EXPECT_EQ(delivered, c.delivered);
+    if (done.invocations.size() == 2)
+    {
+        EXPECT_EQ(done.invocations[0].second, done.invocations[1].second);
+    }
+    EXPECT_EQ(parent.ViewWindow() != nullptr, c.withController);
+    EXPECT_EQ(fake.CountRecord(L"controller-done"), static_cast<int>(c.delivered.size()));
+    EXPECT_EQ(done.HeldByDouble(), 0u);
+    done.invocations.clear();
+    EXPECT_EQ(parent.ViewWindow(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, wv2fakeControllerOutcome,
+    ::testing::Values(ControllerCase{"Ok", L"controller=ok", S_OK, {S_OK}, true},
+                      ControllerCase{"FailNow", L"controller=fail-now:0x80004005", E_FAIL, {}, false},
+                      ControllerCase{
+                          "FailLate", L"controller=fail-late:0x8007139F", S_OK, {HRESULT(0x8007139F)}, false},
+                      ControllerCase{"Null", L"controller=null", S_OK, {S_OK}, false},
+                      ControllerCase{"Twice", L"controller=twice", S_OK, {S_OK, S_OK}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A test may fail the first view and let the next one through.
+TEST_F(wv2fakeController, AScriptSetLaterAppliesToTheControllersAskedForAfterIt)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment(L"controller=fail-late:0x80004005;title=Before");
+    ParentWindow parent;
+    EXPECT_FALSE(MakeController(environment.Get(), parent.Handle()));
+    fake.SetScript(L"title=After");
+    const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    ASSERT_TRUE(controller);
+    const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    EventHandler titled(IID_DocumentTitleChangedHandler);
+    Add(webView.Get(), WebViewSlot::add_DocumentTitleChanged, titled);
+    ASSERT_EQ(Call(webView.Get(), WebViewSlot::Navigate, L"https://example.org/"), S_OK);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !titled.invocations.empty(); }));
+    EXPECT_EQ(GetString(webView.Get(), WebViewSlot::get_DocumentTitle).text, L"After");
+    titled.invocations.clear();
+}
+
+TEST_F(wv2fakeController, ParentDestroyedBeforeCompletionGivesAbortAndNoController)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
+    ParentWindow parent;
+    CompletionHandler done(IID_ControllerCompletedHandler);
+    ASSERT_EQ(Call(environment.Get(), EnvironmentSlot::CreateCoreWebView2Controller, parent.Handle(),
+                   static_cast<IUnknown*>(&done)),
+              S_OK);
+    parent.Destroy();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !done.invocations.empty(); }));
+    EXPECT_EQ(done.invocations[0].first, E_ABORT);
+    EXPECT_FALSE(done.invocations[0].second);
+    EXPECT_EQ(done.HeldByDouble(), 0u);
+    EXPECT_EQ(fake.CountRecord(L"controller-done"), 1);
+    EXPECT_NE(fake.Record().find(L" hr=0x80004004\n"), std::wstring::npos);
+}
+
+BOOL CALLBACK PressOkOnBox(HWND window, LPARAM)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    if (std::wstring(name) == L"#32770")
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+void CloseMessageBoxesOfThisThread()
+{
+    EnumThreadWindows(GetCurrentThreadId(), &PressOkOnBox, 0);
+}
+
+void CALLBACK CloseBoxesWhenNothingCame(HWND, UINT, UINT_PTR, DWORD)
+{
+    CloseMessageBoxesOfThisThread();
+}
+
+TEST_F(wv2fakeController, CompletionArrivesWhileAMessageBoxIsUp)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment(L"delay-ms=200");
+    ParentWindow parent;
+    bool boxUp = false;
+    bool arrivedInsideBox = false;
+    CompletionHandler done(IID_ControllerCompletedHandler);
+    done.onInvoke = [&](HRESULT, IUnknown*) {
+        arrivedInsideBox = boxUp;
+        CloseMessageBoxesOfThisThread();
+    };
+    ASSERT_EQ(Call(environment.Get(), EnvironmentSlot::CreateCoreWebView2Controller, parent.Handle(),
+                   static_cast<IUnknown*>(&done)),
+              S_OK);
+    const UINT_PTR safety = SetTimer(nullptr, 0, 10000, &CloseBoxesWhenNothingCame);
+    boxUp = true;
+    MessageBoxW(parent.Handle(), L"Waiting for the view", L"wv2fake", MB_OK);
+    boxUp = false;
+    KillTimer(nullptr, safety);
+    EXPECT_TRUE(arrivedInsideBox);
+    ASSERT_EQ(done.invocations.size(), 1u);
+    done.invocations.clear();
+}
+
+TEST_F(wv2fakeController, ControllerCallsReachTheViewWindowAndTheRecord)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
+    ParentWindow parent;
+    const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    ASSERT_TRUE(controller);
+    const HWND view = parent.ViewWindow();
+    fake.ClearRecord();
+
+    const RECT bounds{10, 20, 310, 220};
+    ASSERT_EQ(Call(controller.Get(), ControllerSlot::put_Bounds, bounds), S_OK);
+    RECT reported{};
+    EXPECT_EQ(Call(controller.Get(), ControllerSlot::get_Bounds, &reported), S_OK);
+    EXPECT_TRUE(EqualRect(&reported, &bounds));
+    RECT placed{};
+    GetWindowRect(view, &placed);
+    MapWindowPoints(nullptr, parent.Handle(), reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_TRUE(EqualRect(&placed, &bounds));
+    RECT known{};
+    EXPECT_TRUE(fake.GetBounds(parent.Handle(), known));
+    EXPECT_TRUE(EqualRect(&known, &bounds));
+
+    ASSERT_EQ(Call(controller.Get(), ControllerSlot::put_IsVisible, FALSE), S_OK);
+    BOOL visible = TRUE;
+    EXPECT_EQ(Call(controller.Get(), ControllerSlot::get_IsVisible, &visible), S_OK);
+    EXPECT_FALSE(visible);
+    EXPECT_FALSE(IsWindowVisible(view));
+    EXPECT_EQ(fake.IsVisible(parent.Handle()), 0);
+    ASSERT_EQ(Call(controller.Get(), ControllerSlot::put_IsVisible, TRUE), S_OK);
+    EXPECT_TRUE(IsWindowVisible(view));
+
+    ASSERT_EQ(Call(controller.Get(), ControllerSlot::MoveFocus, 2), S_OK);
+    EXPECT_EQ(GetFocus(), view);
+    ASSERT_EQ(Call(controller.Get(), ControllerSlot::NotifyParentWindowPositionChanged), S_OK);
+    ASSERT_EQ(Call(controller.Get(), ControllerSlot::NotifyParentWindowPositionChanged), S_OK);
+    EXPECT_EQ(fake.MoveNotifications(parent.Handle()), 2);
+
+    const std::wstring h = HandleText(parent.Handle());
+    EXPECT_EQ(fake.Record(), L"bounds parent=" + h + L" 10,20,310,220\nvisible parent=" + h +
+                                 L" 0\nvisible parent=" + h + L" 1\nfocus parent=" + h +
+                                 L" reason=2\nmoved parent=" + h + L"\nmoved parent=" + h + L"\n");
+}
+
+TEST_F(wv2fakeController, CloseDestroysTheWindowLetsGoOfHandlersAndLaterCallsFail)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
+    ParentWindow parent;
+    const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    EventHandler navigated(IID_NavigationCompletedHandler);
+    EventHandler titled(IID_DocumentTitleChangedHandler);
+    const EventRegistrationToken token = Add(webView.Get(), WebViewSlot::add_NavigationCompleted, navigated);
+    Add(webView.Get(), WebViewSlot::add_DocumentTitleChanged, titled);
+    ASSERT_EQ(Call(webView.Get(), WebViewSlot::Navigate, L"https://example.org/"), S_OK);
+    EXPECT_EQ(navigated.HeldByDouble(), 1u);
+    fake.ClearRecord();
+
+    ASSERT_EQ(Call(controller.Get(), ControllerSlot::Close), S_OK);
+    EXPECT_EQ(parent.ViewWindow(), nullptr);
+    EXPECT_EQ(navigated.HeldByDouble(), 0u);
+    EXPECT_EQ(titled.HeldByDouble(), 0u);
+    EXPECT_EQ(fake.Record(), L"close parent=" + HandleText(parent.Handle()) + L"\n");
+    EXPECT_EQ(fake.MoveNotifications(parent.Handle()), -1);
+
+    EXPECT_TRUE(FAILED(Call(controller.Get(), ControllerSlot::put_Bounds, RECT{0, 0, 10, 10})));
+    EXPECT_TRUE(FAILED(Call(controller.Get(), ControllerSlot::NotifyParentWindowPositionChanged)));
+    EXPECT_TRUE(FAILED(Call(controller.Get(), ControllerSlot::Close)));
+    IUnknown* again = reinterpret_cast<IUnknown*>(1);
+    EXPECT_TRUE(FAILED(Call(controller.Get(), ControllerSlot::get_CoreWebView2, &again)));
+    EXPECT_EQ(again, nullptr);
+    EXPECT_TRUE(FAILED(Call(webView.Get(), WebViewSlot::Navigate, L"https://example.org/again")));
+    EXPECT_TRUE(FAILED(Call(webView.Get(), WebViewSlot::remove_NavigationCompleted, token)));
+    EXPECT_TRUE(FAILED(GetString(webView.Get(), WebViewSlot::get_DocumentTitle).hr));
+
+    // The navigation started before Close never reports.
+    PumpMessagesFor(100);
+    EXPECT_TRUE(navigated.invocations.empty());
+    EXPECT_TRUE(titled.invocations.empty());
+    EXPECT_EQ(fake.CountRecord(L"close"), 1);
+}
+
+TEST_F(wv2fakeController, FinalReleaseOfAnOpenControllerClosesIt)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
+    ParentWindow parent;
+    ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    EventHandler navigated(IID_NavigationCompletedHandler);
+    Add(webView.Get(), WebViewSlot::add_NavigationCompleted, navigated);
+
+    controller.Reset();
+    EXPECT_EQ(parent.ViewWindow(), nullptr);
+    EXPECT_EQ(navigated.HeldByDouble(), 0u);
+    EXPECT_TRUE(FAILED(Call(webView.Get(), WebViewSlot::Navigate, L"https://example.org/")));
+    webView.Reset();
+}
+
+TEST_F(wv2fakeWebView, NavigateFiresTitleThenNavigationThenFramesInOrder)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment(L"frames=2");
+    ParentWindow parent;
+    const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    std::vector<std::wstring> seen;
+    std::vector<UINT64> ids;
+    EventHandler titled(IID_DocumentTitleChangedHandler);
+    titled.onInvoke = [&](IUnknown* sender, IUnknown* args) {
+        EXPECT_EQ(sender, webView.Get());
+        EXPECT_NE(args, nullptr);
+        seen.push_back(L"title " + GetString(sender, WebViewSlot::get_DocumentTitle).text);
+    };
+    const auto describe = [&](const wchar_t* what) {
+        return [&, what](IUnknown* sender, IUnknown* args) {
+            EXPECT_EQ(sender, webView.Get());
+            BOOL success = FALSE;
+            INT32 status = -1;
+            UINT64 id = 0;
+            EXPECT_EQ(Call(args, NavigationArgsSlot::get_IsSuccess, &success), S_OK);
+            EXPECT_EQ(Call(args, NavigationArgsSlot::get_WebErrorStatus, &status), S_OK);
+            EXPECT_EQ(Call(args, NavigationArgsSlot::get_NavigationId, &id), S_OK);
+            seen.push_back(std::wstring(what) + (success ? L" ok " : L" failed ") + std::to_wstring(status));
+            ids.push_back(id);
+        };
+    };
+    EventHandler navigated(IID_NavigationCompletedHandler);
+    navigated.onInvoke = describe(L"navigation");
+    EventHandler framed(IID_NavigationCompletedHandler);
+    framed.onInvoke = describe(L"frame");
+    fake.ClearRecord();
+    const EventRegistrationToken a = Add(webView.Get(), WebViewSlot::add_NavigationCompleted, navigated);
+    const EventRegistrationToken b = Add(webView.Get(), WebViewSlot::add_FrameNavigationCompleted, framed);
+    const EventRegistrationToken c = Add(webView.Get(), WebViewSlot::add_DocumentTitleChanged, titled);
+
+    const std::wstring url = L"https://example.org/page";
+    ASSERT_EQ(Call(webView.Get(), WebViewSlot::Navigate, url.c_str()), S_OK);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(GetString(webView.Get(), WebViewSlot::get_Source).text, url);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return seen.size() >= 4; }));
+    PumpMessagesFor(50);
+
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"title Test double: " + url, L"navigation ok 0",
+                                               L"frame ok 0", L"frame ok 0"}));
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_LT(ids[0], ids[1]);
+    EXPECT_LT(ids[1], ids[2]);
+    EXPECT_EQ(WindowText(parent.ViewWindow()), L"Test double: " + url);
+    const std::wstring h = HandleText(parent.Handle());
+    EXPECT_EQ(fake.Record(),
+              L"add NavigationCompleted parent=" + h + L"\nadd FrameNavigationCompleted parent=" + h +
+                  L"\nadd DocumentTitleChanged parent=" + h + L"\nnavigate parent=" + h + L" " + url + L"\n");
+    EXPECT_EQ(Call(webView.Get(), WebViewSlot::remove_NavigationCompleted, a), S_OK);
+    EXPECT_EQ(Call(webView.Get(), WebViewSlot::remove_FrameNavigationCompleted, b), S_OK);
+    EXPECT_EQ(Call(webView.Get(), WebViewSlot::remove_DocumentTitleChanged, c), S_OK);
+    EXPECT_EQ(fake.CountRecord(L"remove "), 3);
+}
+
+TEST_F(wv2fakeWebView, TitleComesFromTheScriptWhenItNamesOne)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment(L"title=Fixed title");
+    ParentWindow parent;
+    const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    EventHandler titled(IID_DocumentTitleChangedHandler);
+    Add(webView.Get(), WebViewSlot::add_DocumentTitleChanged, titled);
+    ASSERT_EQ(Call(webView.Get(), WebViewSlot::Navigate, L"https://example.org/"), S_OK);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !titled.invocations.empty(); }));
+    EXPECT_EQ(GetString(webView.Get(), WebViewSlot::get_DocumentTitle).text, L"Fixed title");
+    titled.invocations.clear();
+}
+
+TEST_F(wv2fakeWebView, RemovedHandlersStopAndUnknownTokensAreRefused)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
+    ParentWindow parent;
+    const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    EventHandler removed(IID_NavigationCompletedHandler);
+    EventHandler kept(IID_NavigationCompletedHandler);
+    EventHandler titled(IID_DocumentTitleChangedHandler);
+    const EventRegistrationToken first = Add(webView.Get(), WebViewSlot::add_NavigationCompleted, removed);
+    const EventRegistrationToken second = Add(webView.Get(), WebViewSlot::add_NavigationCompleted, kept);
+    const EventRegistrationToken title = Add(webView.Get(), WebViewSlot::add_DocumentTitleChanged, titled);
+    EXPECT_NE(first.value, second.value);
+
+    EXPECT_EQ(Call(webView.Get(), WebViewSlot::remove_NavigationCompleted, first), S_OK);
+    EXPECT_EQ(removed.HeldByDouble(), 0u);
+    EXPECT_EQ(Call(webView.Get(), WebViewSlot::remove_NavigationCompleted, first), E_INVALIDARG);
+    EXPECT_EQ(Call(webView.Get(), WebViewSlot::remove_NavigationCompleted, title), E_INVALIDARG);
+    EXPECT_EQ(Call(webView.Get(), WebViewSlot::remove_FrameNavigationCompleted, second), E_INVALIDARG);
+    EXPECT_EQ(
+        Call(webView.Get(), WebViewSlot::remove_NavigationCompleted, EventRegistrationToken{0x123456789}),
+        E_INVALIDARG);
+    EXPECT_EQ(kept.HeldByDouble(), 1u);
+
+    ASSERT_EQ(Call(webView.Get(), WebViewSlot::Navigate, L"https://example.org/"), S_OK);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !kept.invocations.empty(); }));
+    EXPECT_TRUE(removed.invocations.empty());
+    kept.invocations.clear();
+    titled.invocations.clear();
+}
+
+TEST_F(wv2fakeWebView, AHandlerMayCloseTheViewWhileItsEventGoesRound)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
+    ParentWindow parent;
+    ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    EventHandler closing(IID_NavigationCompletedHandler);
+    closing.onInvoke = [&](IUnknown*, IUnknown*) {
+        Call(controller.Get(), ControllerSlot::Close);
+        controller.Reset();
+    };
+    EventHandler later(IID_NavigationCompletedHandler);
+    Add(webView.Get(), WebViewSlot::add_NavigationCompleted, closing);
+    Add(webView.Get(), WebViewSlot::add_NavigationCompleted, later);
+    ASSERT_EQ(Call(webView.Get(), WebViewSlot::Navigate, L"https://example.org/"), S_OK);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !closing.invocations.empty(); }));
+    PumpMessagesFor(50);
+    EXPECT_TRUE(later.invocations.empty());
+    EXPECT_EQ(closing.HeldByDouble(), 0u);
+    EXPECT_EQ(later.HeldByDouble(), 0u);
+    closing.invocations.clear();
+}
+
+TEST_F(wv2fakeWebView, PageActionsArePostedToTheViewOfThatParent)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
+    ParentWindow parent;
+    const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    std::vector<std::wstring> seen;
+    EventHandler titled(IID_DocumentTitleChangedHandler);
+    titled.onInvoke = [&](IUnknown* sender, IUnknown*) {
+        seen.push_back(L"title " + GetString(sender, WebViewSlot::get_DocumentTitle).text);
+    };
+    EventHandler navigated(IID_NavigationCompletedHandler);
+    navigated.onInvoke = [&](IUnknown*, IUnknown*) { seen.push_back(L"navigation"); };
+    EventHandler framed(IID_NavigationCompletedHandler);
+    framed.onInvoke = [&](IUnknown*, IUnknown*) { seen.push_back(L"frame"); };
+    Add(webView.Get(), WebViewSlot::add_DocumentTitleChanged, titled);
+    Add(webView.Get(), WebViewSlot::add_NavigationCompleted, navigated);
+    Add(webView.Get(), WebViewSlot::add_FrameNavigationCompleted, framed);
+
+    EXPECT_TRUE(fake.SetDocumentTitle(parent.Handle(), L"Renamed by the page"));
+    EXPECT_TRUE(fake.CompleteFrameNavigation(parent.Handle()));
+    EXPECT_TRUE(fake.CompleteNavigation(parent.Handle()));
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"title Renamed by the page", L"frame", L"navigation"}));
+
+    ParentWindow other;
+    RECT bounds{};
+    EXPECT_FALSE(fake.SetDocumentTitle(other.Handle(), L"nobody"));
+    EXPECT_FALSE(fake.CompleteFrameNavigation(other.Handle()));
+    EXPECT_FALSE(fake.CompleteNavigation(other.Handle()));
+    EXPECT_FALSE(fake.GetBounds(other.Handle(), bounds));
+    EXPECT_EQ(fake.MoveNotifications(other.Handle()), -1);
+    EXPECT_EQ(fake.IsVisible(other.Handle()), -1);
+    titled.invocations.clear();
+    navigated.invocations.clear();
+    framed.invocations.clear();
+}
+
+TEST_F(wv2fakeWebView, SettingsStartTrueAndKeepWhatTheHostPuts)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
+    ParentWindow parent;
+    const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    ComPtr<IUnknown> settings;
+    ASSERT_EQ(Call(webView.Get(), WebViewSlot::get_Settings, settings.ReleaseAndGetAddressOf()), S_OK);
+    for (int i = 0; i < SettingsSlot::Count; ++i)
+    {
+        const int getter = SettingsSlot::FirstGetter + 2 * i;
+        BOOL value = FALSE;
+        EXPECT_EQ(Call(settings.Get(), getter, &value), S_OK) << "slot " << getter;
+        EXPECT_TRUE(value) << "slot " << getter;
+        EXPECT_EQ(Call(settings.Get(), getter + 1, FALSE), S_OK) << "slot " << getter + 1;
+        EXPECT_EQ(Call(settings.Get(), getter, &value), S_OK);
+        EXPECT_FALSE(value) << "slot " << getter;
+    }
+}
+
+TEST_F(wv2fakeWebView, ScriptedFailuresOfTheWebViewAndItsSettings)
+{
+    ParentWindow parent;
+    {
+        const ComPtr<IUnknown> environment = MakeEnvironment(L"webview=fail");
+        const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+        IUnknown* webView = reinterpret_cast<IUnknown*>(1);
+        EXPECT_EQ(Call(controller.Get(), ControllerSlot::get_CoreWebView2, &webView), E_FAIL);
+        EXPECT_EQ(webView, nullptr);
+    }
+    {
+        const ComPtr<IUnknown> environment = MakeEnvironment(L"settings=fail");
+        const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+        const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+        IUnknown* settings = reinterpret_cast<IUnknown*>(1);
+        EXPECT_EQ(Call(webView.Get(), WebViewSlot::get_Settings, &settings), E_FAIL);
+        EXPECT_EQ(settings, nullptr);
+    }
+}
+
+} // namespace
+} // namespace host

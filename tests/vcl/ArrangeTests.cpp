@@ -1,0 +1,324 @@
+// The component layer's part in arranging MDI children: the recorded window
+// state and the show commands it gives, the tile and cascade requests, and
+// the order in which a frame lists its children.
+#include "Forms.h"
+#include "WindowSpies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testing_support::SentMessage;
+using testing_support::SentMessageSpy;
+using testing_support::ShowWindowCall;
+using testing_support::ShowWindowSpy;
+using vcl::TWindowState;
+
+TWindowState ActualState(HWND wnd)
+{
+    return IsIconic(wnd) ? vcl::wsMinimized : IsZoomed(wnd) ? vcl::wsMaximized : vcl::wsNormal;
+}
+
+// What the user does with a window's own caption buttons (or its system menu).
+void UserCommand(vcl::TForm* form, WPARAM sysCommand)
+{
+    SendMessageW(form->Handle(), WM_SYSCOMMAND, sysCommand, 0);
+}
+
+// Through the normal state: a window minimised from maximised would come back
+// maximised when restored, which is the system's rule and no concern here.
+void UserBrings(vcl::TForm* form, TWindowState state)
+{
+    const WPARAM command[] = {SC_RESTORE, SC_MINIMIZE, SC_MAXIMIZE};
+    if (ActualState(form->Handle()) != vcl::wsNormal)
+        UserCommand(form, SC_RESTORE);
+    if (state != vcl::wsNormal)
+        UserCommand(form, command[state]);
+}
+
+std::vector<std::wstring> Captions(const std::vector<vcl::TForm*>& forms)
+{
+    std::vector<std::wstring> captions;
+    for (vcl::TForm* form : forms)
+        captions.push_back(form ? form->Caption() : L"(none)");
+    return captions;
+}
+
+// Tile and cascade requests, written so a failure reads plainly.
+std::vector<std::string> Requests(const std::vector<SentMessage>& messages, HWND client)
+{
+    std::vector<std::string> requests;
+    for (const SentMessage& m : messages)
+        requests.push_back(std::string(m.Msg == WM_MDITILE ? "tile" : "cascade") + " " +
+                           std::to_string(m.WParam) + " " + std::to_string(m.LParam) +
+                           (m.Wnd == client ? " to the client" : " elsewhere"));
+    return requests;
+}
+
+// A control inside a form, to take the focus on the form's behalf.
+class TFocusableControl : public vcl::TWinControl
+{
+public:
+    using TWinControl::TWinControl;
+
+protected:
+    void CreateParams(vcl::TCreateParams& Params) override
+    {
+        TWinControl::CreateParams(Params);
+        Params.WindowClass = L"TArrangeTestControl";
+        Params.Style |= WS_TABSTOP;
+    }
+};
+
+// An MDI frame on the screen, the application's main form, and its children.
+class MdiWorkspace : public testing::Test
+{
+protected:
+    MdiWorkspace()
+    {
+        vcl::Application->CreateForm(Frame);
+        Frame->SetWindowClassName(L"TArrangeFrame");
+        Frame->SetCaption(L"Frame");
+        Frame->SetFormStyle(vcl::fsMDIForm);
+        Frame->SetDesignedBounds(0, 0, 900, 700);
+        Frame->Show();
+    }
+
+    // A child whose window exists, shown (and so activated) or never shown.
+    vcl::TForm* AddChild(const wchar_t* caption, bool show = true)
+    {
+        auto* child = vcl::Create<vcl::TForm>(*vcl::Application);
+        child->SetWindowClassName(L"TArrangeChild");
+        child->SetCaption(caption);
+        child->SetFormStyle(vcl::fsMDIChild);
+        const int offset = 30 * Frame->MDIChildCount();
+        child->SetDesignedBounds(offset, offset, 320, 200);
+        if (show)
+            child->Show();
+        else
+            child->Handle();
+        return child;
+    }
+
+    std::vector<vcl::TForm*> Children() const
+    {
+        std::vector<vcl::TForm*> children;
+        const int count = Frame->MDIChildCount();
+        for (int i = 0; i < count; ++i)
+            children.push_back(Frame->MDIChildren(i));
+        EXPECT_EQ(Frame->MDIChildren(count), nullptr);
+        return children;
+    }
+
+    vcl::TProgramUnits Units{};
+    vcl::TForm* Frame = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// WindowState
+
+TEST_F(MdiWorkspace, RecordedStateFollowsWhatTheUserDoesWithTheCaptionButtons)
+{
+    vcl::TForm* child = AddChild(L"A");
+    AddChild(L"B");
+    struct Step
+    {
+        vcl::TForm* Form;
+        WPARAM SysCommand;
+        TWindowState Expected;
+    };
+    const Step steps[] = {
+        {child, SC_MINIMIZE, vcl::wsMinimized}, {child, SC_RESTORE, vcl::wsNormal},
+        {child, SC_MAXIMIZE, vcl::wsMaximized}, {child, SC_MINIMIZE, vcl::wsMinimized},
+        {child, SC_MAXIMIZE, vcl::wsMaximized}, {child, SC_RESTORE, vcl::wsNormal},
+        {Frame, SC_MINIMIZE, vcl::wsMinimized}, {Frame, SC_MAXIMIZE, vcl::wsMaximized},
+        {Frame, SC_RESTORE, vcl::wsNormal},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "after system command 0x" << std::hex << step.SysCommand << " to "
+                                        << (step.Form == Frame ? "the frame" : "a child"));
+        UserCommand(step.Form, step.SysCommand);
+        ASSERT_EQ(ActualState(step.Form->Handle()), step.Expected)
+            << "the window did not do as the user asked";
+        EXPECT_EQ(step.Form->WindowState(), step.Expected);
+    }
+}
+
+TEST_F(MdiWorkspace, SettingTheStateTheWindowIsInGivesNoShowCommand)
+{
+    vcl::TForm* child = AddChild(L"A");
+    AddChild(L"B");
+    for (TWindowState state : {vcl::wsMinimized, vcl::wsMaximized, vcl::wsNormal})
+    {
+        SCOPED_TRACE(testing::Message() << "state " << state);
+        UserBrings(child, state);
+        ShowWindowSpy shows;
+        ASSERT_TRUE(shows.Installed());
+        child->SetWindowState(state);
+        EXPECT_TRUE(shows.Calls().empty());
+        EXPECT_EQ(ActualState(child->Handle()), state);
+    }
+}
+
+TEST_F(MdiWorkspace, SettingAnotherStateShowsTheWindowOnceWithThatStatesCommand)
+{
+    vcl::TForm* child = AddChild(L"A");
+    AddChild(L"B");
+    const int expectedCommand[] = {SW_SHOWNORMAL, SW_MINIMIZE, SW_SHOWMAXIMIZED};
+    const TWindowState states[] = {vcl::wsNormal, vcl::wsMinimized, vcl::wsMaximized};
+    for (TWindowState from : states)
+        for (TWindowState to : states)
+        {
+            if (from == to)
+                continue;
+            SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+            UserBrings(child, from);
+            ShowWindowSpy shows;
+            ASSERT_TRUE(shows.Installed());
+            child->SetWindowState(to);
+            const std::vector<ShowWindowCall> calls = shows.Calls();
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].Wnd, child->Handle());
+            EXPECT_EQ(calls[0].CmdShow, expectedCommand[to]);
+            EXPECT_EQ(child->WindowState(), to);
+            EXPECT_EQ(ActualState(child->Handle()), to);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Tile and Cascade
+
+TEST_F(MdiWorkspace, TileAsksTheClientForTheTileModesArrangementAndNothingElse)
+{
+    AddChild(L"A");
+    AddChild(L"B");
+    HWND client = Frame->ClientHandle();
+    ASSERT_NE(client, nullptr);
+    SentMessageSpy requests(nullptr, {WM_MDITILE, WM_MDICASCADE});
+    ASSERT_TRUE(requests.Installed());
+
+    Frame->Tile(); // a new frame tiles horizontally
+    Frame->SetTileMode(vcl::tbVertical);
+    Frame->Tile();
+    Frame->SetTileMode(vcl::tbHorizontal);
+    Frame->Tile();
+
+    const std::vector<std::string> expected{"tile 1 0 to the client", "tile 0 0 to the client",
+                                            "tile 1 0 to the client"};
+    EXPECT_EQ(Requests(requests.Messages(), client), expected);
+}
+
+TEST_F(MdiWorkspace, CascadeAsksTheClientForACascadeWithNoFlagsAndLeavesTheTileMode)
+{
+    AddChild(L"A");
+    AddChild(L"B");
+    HWND client = Frame->ClientHandle();
+    SentMessageSpy requests(nullptr, {WM_MDITILE, WM_MDICASCADE});
+    ASSERT_TRUE(requests.Installed());
+
+    Frame->SetTileMode(vcl::tbVertical);
+    Frame->Cascade();
+    EXPECT_EQ(Frame->TileMode(), vcl::tbVertical);
+    Frame->Tile();
+
+    const std::vector<std::string> expected{"cascade 0 0 to the client", "tile 0 0 to the client"};
+    EXPECT_EQ(Requests(requests.Messages(), client), expected);
+}
+
+TEST(MdiFrameWithoutClient, AsksForNoArrangementAndHasNoChildren)
+{
+    vcl::TProgramUnits units{};
+    vcl::TForm* main = nullptr;
+    vcl::Application->CreateForm(main);
+    main->SetFormStyle(vcl::fsMDIForm);
+    auto* child = vcl::Create<vcl::TForm>(*vcl::Application);
+    child->SetFormStyle(vcl::fsMDIChild);
+
+    auto* plain = vcl::Create<vcl::TForm>(*vcl::Application);
+    plain->Show();
+
+    auto* closed = vcl::Create<vcl::TForm>(*vcl::Application);
+    closed->SetFormStyle(vcl::fsMDIForm);
+    closed->Show();
+    DestroyWindow(closed->Handle());
+
+    struct Case
+    {
+        const char* Name;
+        vcl::TForm* Form;
+    };
+    const Case cases[] = {
+        {"an MDI frame whose window is not made yet", main},
+        {"a form that is no MDI frame", plain},
+        {"an MDI frame whose window was destroyed", closed},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        SentMessageSpy requests(nullptr, {WM_MDITILE, WM_MDICASCADE});
+        ASSERT_TRUE(requests.Installed());
+        c.Form->Tile();
+        c.Form->Cascade();
+        EXPECT_TRUE(requests.Messages().empty());
+        EXPECT_EQ(c.Form->MDIChildCount(), 0);
+        EXPECT_EQ(c.Form->MDIChildren(0), nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// MDIChildren
+
+TEST_F(MdiWorkspace, ChildrenAreListedFromTheMostRecentlyFocused)
+{
+    vcl::TForm* a = AddChild(L"A");
+    vcl::TForm* b = AddChild(L"B");
+    vcl::TForm* c = AddChild(L"C");
+    auto* inside = vcl::Create<TFocusableControl>(*b);
+    inside->SetBounds(10, 10, 80, 24);
+    inside->SetParent(b);
+
+    SetFocus(c->Handle());
+    SetFocus(b->Handle());
+    SetFocus(a->Handle());
+    EXPECT_EQ(Captions(Children()), Captions({a, b, c}));
+
+    SetFocus(c->Handle());
+    EXPECT_EQ(Captions(Children()), Captions({c, a, b}));
+
+    // A control of the form takes the focus for it.
+    SetFocus(inside->Handle());
+    ASSERT_EQ(GetFocus(), inside->Handle());
+    EXPECT_EQ(Captions(Children()), Captions({b, c, a}));
+
+    vcl::Application->FreeComponent(a);
+    EXPECT_EQ(Captions(Children()), Captions({b, c}));
+}
+
+TEST_F(MdiWorkspace, ChildrenNeverFocusedFollowInTheOrderTheyWereCreated)
+{
+    // A new child takes the focus only while its frame is the active window.
+    auto* other = vcl::Create<vcl::TForm>(*vcl::Application); // no MDI child: never listed
+    other->SetCaption(L"other");
+    other->Show();
+    SetActiveWindow(other->Handle());
+    ASSERT_EQ(GetActiveWindow(), other->Handle());
+    vcl::TForm* a = AddChild(L"A", false);
+    vcl::TForm* b = AddChild(L"B", false);
+    vcl::TForm* c = AddChild(L"C", false);
+    vcl::TForm* d = AddChild(L"D", false);
+    EXPECT_EQ(Captions(Children()), Captions({a, b, c, d}));
+
+    SetActiveWindow(Frame->Handle());
+    c->Show();
+    SetFocus(c->Handle());
+    d->Show();
+    SetFocus(d->Handle());
+    EXPECT_EQ(Captions(Children()), Captions({d, c, a, b}));
+}
+
+} // namespace

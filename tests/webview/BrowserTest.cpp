@@ -1,0 +1,464 @@
+// The browser component and its host control on the runtime's double: the
+// order of creation, the page's events, every failure path, and destruction
+// while the runtime still works on a request.
+#include "uWVBrowser.h"
+#include "uWVLoader.h"
+#include "uWVWindowParent.h"
+
+#include "FakeRuntime.h"
+#include "Pump.h"
+#include "WebViewTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace
+{
+
+using namespace webview_tests;
+using testing_support::HandleText;
+using testing_support::PumpMessagesFor;
+using testing_support::PumpMessagesUntil;
+
+std::wstring Hex(HRESULT code)
+{
+    wchar_t text[16];
+    std::swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(code));
+    return text;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    std::wistringstream stream(text);
+    for (std::wstring line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Index of the first record line that starts with `prefix`, or -1.
+int LineOf(const std::vector<std::wstring>& lines, const std::wstring& prefix)
+{
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::wstring& line) {
+        return line.compare(0, prefix.size(), prefix) == 0;
+    });
+    return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class BrowserTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { ReleaseEverything(); }
+
+    void StartLoader(const std::wstring& script)
+    {
+        FFake.SetScript(script);
+        auto loader = std::make_unique<wv::TWVLoader>(nullptr);
+        FLoader = loader.get();
+        wv::SetGlobalWebView2Loader(std::move(loader));
+        ASSERT_TRUE(FLoader->StartWebView2()) << testing::PrintToString(FLoader->ErrorMessage());
+        ASSERT_TRUE(PumpMessagesUntil([&] { return FLoader->Initialized(); }));
+    }
+
+    // A top-level window with the host filling it, and the browser the host refers to.
+    void MakeWindow()
+    {
+        FFrame = vcl::Create<TestFrame>(FRoot);
+        FFrame->SetBounds(40, 40, 640, 480);
+        FHost = vcl::Create<wv::TWVWindowParent>(FRoot);
+        FHost->SetParent(FFrame);
+        FHost->SetAlign(vcl::alClient);
+        FBrowser = vcl::Create<wv::TWVBrowser>(FRoot);
+        FHost->SetBrowser(FBrowser);
+        ASSERT_NE(FFrame->Handle(), nullptr);
+        ASSERT_NE(FHost->HandleIfAllocated(), nullptr);
+        FParentText = L"parent=" + HandleText(FHost->Handle());
+        BindEvents();
+    }
+
+    void BindEvents()
+    {
+        FBrowser->OnAfterCreated = [this](vcl::TObject* Sender) {
+            FEvents.push_back(L"after-created");
+            EXPECT_EQ(Sender, FBrowser);
+            FNavigationsAtAfterCreated = FFake.CountRecord(L"navigate ");
+            FHost->UpdateSize();
+            FFake.GetBounds(FHost->Handle(), FBoundsAtAfterCreated);
+        };
+        FBrowser->OnInitializationError = [this](vcl::TObject*, HRESULT Code, const std::wstring& Text) {
+            FEvents.push_back(L"error");
+            FErrorCode = Code;
+            FErrorText = Text;
+        };
+        FBrowser->OnDocumentTitleChanged = [this](vcl::TObject*) {
+            FEvents.push_back(L"title:" + FBrowser->DocumentTitle());
+        };
+        auto navigation = [this](const wchar_t* Name) {
+            return [this, Name](vcl::TObject*, ICoreWebView2* WebView,
+                                ICoreWebView2NavigationCompletedEventArgs* Args) {
+                BOOL success = FALSE;
+                EXPECT_NE(WebView, nullptr);
+                ASSERT_NE(Args, nullptr);
+                EXPECT_EQ(Args->get_IsSuccess(&success), S_OK);
+                FEvents.push_back(Name);
+            };
+        };
+        FBrowser->OnNavigationCompleted = navigation(L"navigation");
+        FBrowser->OnFrameNavigationCompleted = navigation(L"frame");
+    }
+
+    int CountEvents(const std::wstring& prefix) const
+    {
+        return static_cast<int>(std::count_if(FEvents.begin(), FEvents.end(), [&](const std::wstring& e) {
+            return e.compare(0, prefix.size(), prefix) == 0;
+        }));
+    }
+
+    bool CreateAndWait()
+    {
+        return FBrowser->CreateBrowser(FHost->Handle(), true) &&
+               PumpMessagesUntil([&] { return CountEvents(L"after-created") == 1; });
+    }
+
+    void FreeBrowser()
+    {
+        FRoot.FreeComponent(FBrowser);
+        FBrowser = nullptr;
+    }
+
+    // Everything of the layer gone, in the program's order: windows and
+    // browsers, then the loader in the unit's end section.
+    void ReleaseEverything()
+    {
+        FRoot.DestroyComponents();
+        wv::uWVLoaderUnit.Finalization();
+    }
+
+    ComApartment FCom;
+    testing_support::FakeRuntime FFake;
+    vcl::TComponent FRoot{nullptr};
+    wv::TWVLoader* FLoader = nullptr;
+    TestFrame* FFrame = nullptr;
+    wv::TWVWindowParent* FHost = nullptr;
+    wv::TWVBrowser* FBrowser = nullptr;
+    std::wstring FParentText;
+
+    std::vector<std::wstring> FEvents;
+    int FNavigationsAtAfterCreated = -1;
+    RECT FBoundsAtAfterCreated{-1, -1, -1, -1};
+    HRESULT FErrorCode = S_OK;
+    std::wstring FErrorText;
+};
+
+TEST_F(BrowserTest, CreatesInOrderThenNavigatesToTheDefaultURL)
+{
+    StartLoader(L"title=Zafirel start;frames=1");
+    MakeWindow();
+    FBrowser->SetDefaultURL(L"https://example.com/start/index.html");
+    FFake.ClearRecord();
+
+    EXPECT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    EXPECT_TRUE(FEvents.empty()) << "called back from inside CreateBrowser";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"frame") == 1 && CountEvents(L"title:") == 1; }));
+    PumpMessagesFor(100);
+
+    ASSERT_FALSE(FEvents.empty());
+    EXPECT_EQ(FEvents.front(), L"after-created");
+    EXPECT_EQ(CountEvents(L"after-created"), 1);
+    EXPECT_EQ(FNavigationsAtAfterCreated, 0) << "navigated before OnAfterCreated";
+    EXPECT_TRUE(SameRect(FBoundsAtAfterCreated, FHost->ClientRect()));
+    EXPECT_EQ(CountEvents(L"title:Zafirel start"), 1);
+    EXPECT_EQ(CountEvents(L"navigation"), 1);
+    EXPECT_EQ(CountEvents(L"error"), 0);
+    EXPECT_TRUE(FBrowser->Initialized());
+    EXPECT_EQ(FBrowser->DocumentTitle(), L"Zafirel start");
+
+    const auto record = Lines(FFake.Record());
+    const int order[] = {
+        LineOf(record, L"controller " + FParentText),
+        LineOf(record, L"add DocumentTitleChanged " + FParentText),
+        LineOf(record, L"add NavigationCompleted " + FParentText),
+        LineOf(record, L"add FrameNavigationCompleted " + FParentText),
+        LineOf(record, L"bounds " + FParentText),
+        LineOf(record, L"navigate " + FParentText + L" https://example.com/start/index.html"),
+    };
+    for (size_t i = 0; i < std::size(order); ++i)
+    {
+        EXPECT_GE(order[i], 0) << "step " << i << " missing from\n" << testing::PrintToString(FFake.Record());
+        if (i > 0)
+        {
+            EXPECT_GT(order[i], order[i - 1]) << "step " << i << " out of order in\n"
+                                              << testing::PrintToString(FFake.Record());
+        }
+    }
+
+    // Every resize of the host after that: the bounds follow its client area.
+    FFrame->SetBounds(40, 40, 500, 300);
+    PumpMessagesFor(50);
+    RECT bounds{};
+    ASSERT_TRUE(FFake.GetBounds(FHost->Handle(), bounds));
+    EXPECT_TRUE(SameRect(bounds, FHost->ClientRect()));
+    EXPECT_FALSE(SameRect(bounds, FBoundsAtAfterCreated));
+}
+
+TEST_F(BrowserTest, PassesThePagesEventsOn)
+{
+    StartLoader(L"");
+    MakeWindow();
+    const HWND parent = FHost->Handle();
+    EXPECT_EQ(FBrowser->DocumentTitle(), L"");
+    FBrowser->NotifyParentWindowPositionChanged(); // no web view yet: nothing to tell
+    ASSERT_TRUE(CreateAndWait());
+    PumpMessagesFor(100);
+    EXPECT_EQ(FFake.CountRecord(L"navigate "), 0) << "navigated without a DefaultURL";
+
+    FEvents.clear();
+    ASSERT_TRUE(FFake.SetDocumentTitle(parent, L"Zweite Seite \u00FC"));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !FEvents.empty(); }));
+    ASSERT_TRUE(FFake.CompleteFrameNavigation(parent));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return FEvents.size() == 2; }));
+    ASSERT_TRUE(FFake.CompleteNavigation(parent));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return FEvents.size() == 3; }));
+    PumpMessagesFor(100);
+    EXPECT_EQ(FEvents, (std::vector<std::wstring>{L"title:Zweite Seite \u00FC", L"frame", L"navigation"}));
+
+    FBrowser->NotifyParentWindowPositionChanged();
+    EXPECT_EQ(FFake.MoveNotifications(parent), 1);
+}
+
+struct FailureCase
+{
+    const char* Name;
+    const wchar_t* Script;
+    HRESULT Code;
+    bool Started; // what CreateBrowser returns
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class BrowserFailure : public BrowserTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(BrowserFailure, DeliversOneInitializationErrorAndCreatesNothingFurther)
+{
+    const FailureCase& c = GetParam();
+    StartLoader(c.Script);
+    MakeWindow();
+    FBrowser->SetDefaultURL(L"https://example.com/");
+
+    EXPECT_EQ(FBrowser->CreateBrowser(FHost->Handle(), true), c.Started);
+    EXPECT_TRUE(FEvents.empty()) << "called back from inside CreateBrowser";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !FEvents.empty(); }));
+    PumpMessagesFor(200);
+
+    EXPECT_EQ(FEvents, std::vector<std::wstring>{L"error"});
+    EXPECT_EQ(FErrorCode, c.Code);
+    EXPECT_TRUE(Contains(FErrorText, Hex(c.Code))) << testing::PrintToString(FErrorText);
+    EXPECT_FALSE(FBrowser->Initialized());
+    EXPECT_EQ(FBrowser->DocumentTitle(), L"");
+    EXPECT_EQ(FFake.CountRecord(L"add "), 0) << testing::PrintToString(FFake.Record());
+    EXPECT_EQ(FFake.CountRecord(L"navigate "), 0);
+    EXPECT_FALSE(FBrowser->CreateBrowser(FHost->Handle(), true)) << "nothing retries";
+
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Creation, BrowserFailure,
+    ::testing::Values(FailureCase{"RefusedAtOnce", L"controller=fail-now:0x80070057", E_INVALIDARG, false},
+                      FailureCase{"FailedLater", L"controller=fail-late:0x8007000E", E_OUTOFMEMORY, true},
+                      FailureCase{"SuccessWithoutController", L"controller=null", E_FAIL, true},
+                      FailureCase{"WebViewUnavailable", L"webview=fail", E_FAIL, true},
+                      FailureCase{"SettingsUnavailable", L"settings=fail", E_FAIL, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BrowserTest, SecondControllerCompletionIsIgnored)
+{
+    StartLoader(L"controller=twice");
+    MakeWindow();
+    ASSERT_TRUE(CreateAndWait());
+    PumpMessagesUntil([&] { return FFake.PendingRequests() == 0; });
+    PumpMessagesFor(100);
+    EXPECT_EQ(FEvents, std::vector<std::wstring>{L"after-created"});
+    EXPECT_EQ(FFake.CountRecord(L"controller-done "), 2) << "the double did not complete twice";
+    EXPECT_TRUE(FBrowser->Initialized());
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+TEST_F(BrowserTest, CreatesNothingBeforeTheLoaderIsInitialized)
+{
+    FFake.SetScript(L"delay-ms=200");
+    MakeWindow();
+    EXPECT_FALSE(FBrowser->CreateBrowser(FHost->Handle(), true)) << "no process-wide loader at all";
+
+    auto loader = std::make_unique<wv::TWVLoader>(nullptr);
+    FLoader = loader.get();
+    wv::SetGlobalWebView2Loader(std::move(loader));
+    ASSERT_TRUE(FLoader->StartWebView2());
+    EXPECT_FALSE(FBrowser->CreateBrowser(FHost->Handle(), true)) << "environment still pending";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return FLoader->Initialized(); }));
+    PumpMessagesFor(100);
+
+    EXPECT_EQ(FFake.CountRecord(L"controller "), 0);
+    EXPECT_TRUE(FEvents.empty());
+    EXPECT_TRUE(CreateAndWait()) << "a browser refused earlier can still be created";
+}
+
+TEST_F(BrowserTest, OwnEnvironmentWhenNotUsingTheDefault)
+{
+    StartLoader(L"");
+    MakeWindow();
+    FBrowser->SetTargetCompatibleBrowserVersion(L"95.0.1020.44");
+    EXPECT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), false));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !FEvents.empty(); }));
+    EXPECT_EQ(FEvents, std::vector<std::wstring>{L"after-created"});
+    EXPECT_EQ(FFake.CountRecord(L"environment "), 2) << "no environment of its own";
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+struct PendingCase
+{
+    const char* Name;
+    bool FreeBrowser;
+    bool FreeHost;
+};
+
+void PrintTo(const PendingCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class BrowserGoneWhilePending : public BrowserTest, public ::testing::WithParamInterface<PendingCase>
+{
+};
+
+TEST_P(BrowserGoneWhilePending, NothingReachesItAndNothingLeaks)
+{
+    const PendingCase& c = GetParam();
+    StartLoader(L"delay-ms=100");
+    MakeWindow();
+    FBrowser->SetDefaultURL(L"https://example.com/");
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    ASSERT_EQ(FFake.PendingRequests(), 1);
+
+    if (c.FreeBrowser)
+        FreeBrowser();
+    if (c.FreeHost)
+    {
+        FRoot.FreeComponent(FHost);
+        FHost = nullptr;
+    }
+    ASSERT_TRUE(PumpMessagesUntil([&] { return FFake.PendingRequests() == 0; }));
+    PumpMessagesFor(200);
+
+    EXPECT_TRUE(FEvents.empty()) << testing::PrintToString(FEvents);
+    EXPECT_EQ(FFake.CountRecord(L"navigate "), 0);
+    EXPECT_EQ(FFake.CountRecord(L"add "), 0);
+    if (!c.FreeHost)
+    {
+        // The runtime handed the controller over to nobody: it must not live on.
+        EXPECT_EQ(FFake.CountRecord(L"close " + FParentText), 1) << testing::PrintToString(FFake.Record());
+        EXPECT_EQ(FHost->Browser(), nullptr);
+    }
+    else
+    {
+        EXPECT_EQ(FFake.CountRecord(L"controller-done " + FParentText + L" hr=0x80004004"), 1)
+            << testing::PrintToString(FFake.Record());
+    }
+    if (FBrowser)
+    {
+        EXPECT_FALSE(FBrowser->Initialized());
+    }
+
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destruction, BrowserGoneWhilePending,
+                         ::testing::Values(PendingCase{"Browser", true, false},
+                                           PendingCase{"BrowserAndHost", true, true},
+                                           PendingCase{"HostOnly", false, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BrowserTest, FreedBrowserRemovesItsRegistrationsThenClosesItsView)
+{
+    StartLoader(L"");
+    MakeWindow();
+    ASSERT_TRUE(CreateAndWait());
+    FFake.ClearRecord();
+
+    FreeBrowser();
+
+    const auto record = Lines(FFake.Record());
+    const int close = LineOf(record, L"close " + FParentText);
+    EXPECT_GE(close, 0) << testing::PrintToString(FFake.Record());
+    for (const wchar_t* event :
+         {L"DocumentTitleChanged", L"NavigationCompleted", L"FrameNavigationCompleted"})
+    {
+        const int removed = LineOf(record, L"remove " + std::wstring(event) + L" " + FParentText);
+        EXPECT_GE(removed, 0) << testing::PrintToString(std::wstring(event));
+        EXPECT_LT(removed, close) << testing::PrintToString(std::wstring(event));
+    }
+    EXPECT_EQ(FHost->Browser(), nullptr) << "the host still refers to the freed browser";
+    FHost->UpdateSize();
+    FFrame->SetBounds(40, 40, 300, 200);
+    SetFocus(FHost->Handle());
+    PumpMessagesFor(50);
+
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+TEST_F(BrowserTest, HostHandsOnFocusAndStopsRenderingWhileNotShown)
+{
+    StartLoader(L"");
+    MakeWindow();
+    const HWND parent = FHost->Handle();
+    ASSERT_TRUE(CreateAndWait());
+    EXPECT_EQ(FFake.IsVisible(parent), 1);
+
+    SetFocus(FFrame->Handle());
+    FFake.ClearRecord();
+    SetFocus(parent);
+    PumpMessagesFor(50);
+    EXPECT_EQ(FFake.CountRecord(L"focus " + FParentText + L" reason=0"), 1)
+        << testing::PrintToString(FFake.Record());
+
+    struct Step
+    {
+        const char* What;
+        std::function<void()> Do;
+        int Visible;
+    };
+    const Step steps[] = {
+        {"host hidden", [&] { FHost->SetVisible(false); }, 0},
+        {"host shown", [&] { FHost->SetVisible(true); }, 1},
+        {"window minimised", [&] { ShowWindow(FFrame->Handle(), SW_MINIMIZE); }, 0},
+        {"window restored", [&] { ShowWindow(FFrame->Handle(), SW_RESTORE); }, 1},
+        {"window hidden", [&] { ShowWindow(FFrame->Handle(), SW_HIDE); }, 0},
+        {"window shown", [&] { ShowWindow(FFrame->Handle(), SW_SHOW); }, 1},
+    };
+    for (const Step& step : steps)
+    {
+        step.Do();
+        PumpMessagesFor(50);
+        EXPECT_EQ(FFake.IsVisible(parent), step.Visible) << step.What;
+    }
+}
+
+} // namespace
