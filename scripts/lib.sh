@@ -70,6 +70,16 @@ ensure_prefix() {
         wineboot --init >/dev/null 2>&1 || true
         wineserver -w
     fi
+    [ -n "${DISPLAY:-}" ] && configure_prefix
+    return 0
+}
+
+# Without a window manager on the virtual display, Wine manages the windows
+# itself: it draws their captions and maximises them, as Windows does.
+configure_prefix() {
+    local reg="$WINEPREFIX/zafirel-settings.reg"
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n"Decorated"="N"\r\n' >"$reg"
+    wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || true
 }
 
 stop_prefix_server() {
