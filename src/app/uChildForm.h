@@ -31,7 +31,8 @@ public:
     void WVBrowser1DocumentTitleChanged(vcl::TObject* Sender);
     void WVBrowser1NavigationCompleted(vcl::TObject* Sender, ICoreWebView2* aWebView,
                                        ICoreWebView2NavigationCompletedEventArgs* aArgs);
-    void WVBrowser1InitializationError(vcl::TObject* Sender, HRESULT aErrorCode, const std::wstring& aErrorMessage);
+    void WVBrowser1InitializationError(vcl::TObject* Sender, HRESULT aErrorCode,
+                                       const std::wstring& aErrorMessage);
 
 protected:
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;

@@ -179,7 +179,8 @@ LRESULT TToolBar::HandleNotify(const NMHDR* Header)
     {
         auto* info = reinterpret_cast<NMTTDISPINFOW*>(const_cast<NMHDR*>(Header));
         info->szText[0] = L'\0';
-        FillTooltip(static_cast<int>(Header->idFrom), info->szText, static_cast<int>(std::size(info->szText)));
+        FillTooltip(static_cast<int>(Header->idFrom), info->szText,
+                    static_cast<int>(std::size(info->szText)));
         info->lpszText = info->szText;
     }
     return 0;
@@ -197,8 +198,8 @@ LRESULT TToolBar::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         return HandleNotify(reinterpret_cast<const NMHDR*>(LParam));
     case WM_NCCALCSIZE: {
         LRESULT result = DefaultHandler(Msg, WParam, LParam);
-        RECT* client = WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(LParam)->rgrc[0]
-                              : reinterpret_cast<RECT*>(LParam);
+        RECT* client =
+            WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(LParam)->rgrc[0] : reinterpret_cast<RECT*>(LParam);
         InflateRect(client, -FBorderWidth, -FBorderWidth);
         return result;
     }

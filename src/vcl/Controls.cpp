@@ -40,9 +40,7 @@ bool AnyAncestorIconic(HWND wnd)
 }
 } // namespace
 
-TWinControl::TWinControl(TComponent* AOwner) : TComponent(AOwner)
-{
-}
+TWinControl::TWinControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TWinControl::~TWinControl()
 {
@@ -192,7 +190,8 @@ LRESULT TWinControl::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
     return DefWindowProcW(FHandle, Msg, WParam, LParam);
 }
 
-void TWinControl::ReflectTo(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result, bool& Handled)
+void TWinControl::ReflectTo(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result,
+                            bool& Handled)
 {
     TWinControl* target = FromHandle(Control);
     if (!target && Control)
@@ -255,7 +254,8 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_NOTIFY: {
         LRESULT result = 0;
         bool handled = false;
-        ReflectTo(reinterpret_cast<const NMHDR*>(LParam)->hwndFrom, CN_NOTIFY, WParam, LParam, result, handled);
+        ReflectTo(reinterpret_cast<const NMHDR*>(LParam)->hwndFrom, CN_NOTIFY, WParam, LParam, result,
+                  handled);
         if (handled)
             return result;
         break;
@@ -320,7 +320,8 @@ void TWinControl::UpdateBoundsFromWindow()
         return;
     RECT r{};
     GetWindowRect(FHandle, &r);
-    if (HWND parent = GetAncestor(FHandle, GA_PARENT); parent && (GetWindowLongW(FHandle, GWL_STYLE) & WS_CHILD))
+    if (HWND parent = GetAncestor(FHandle, GA_PARENT);
+        parent && (GetWindowLongW(FHandle, GWL_STYLE) & WS_CHILD))
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
     FBounds = r;
 }

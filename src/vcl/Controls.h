@@ -16,11 +16,11 @@ namespace vcl
 enum : UINT
 {
     CM_BASE = WM_APP + 0x3A00,
-    CM_RELEASE = CM_BASE + 1,        // a form frees itself, back in the message loop
-    CM_ANCESTORMOVED = CM_BASE + 2,  // a window above this one moved on the screen
-    CM_FOCUSCHANGED = CM_BASE + 3,   // to a form: one of its windows took the focus
-    CN_COMMAND = CM_BASE + 4,        // WM_COMMAND, reflected to the control that sent it
-    CN_NOTIFY = CM_BASE + 5,         // WM_NOTIFY, reflected likewise
+    CM_RELEASE = CM_BASE + 1,       // a form frees itself, back in the message loop
+    CM_ANCESTORMOVED = CM_BASE + 2, // a window above this one moved on the screen
+    CM_FOCUSCHANGED = CM_BASE + 3,  // to a form: one of its windows took the focus
+    CN_COMMAND = CM_BASE + 4,       // WM_COMMAND, reflected to the control that sent it
+    CN_NOTIFY = CM_BASE + 5,        // WM_NOTIFY, reflected likewise
 };
 
 enum TAlign

@@ -364,8 +364,8 @@ TForm* TForm::MDIChildren(int Index) const
 void TForm::Tile()
 {
     if (FFormStyle == fsMDIForm && ClientHandle())
-        SendMessageW(ClientHandle(), WM_MDITILE, FTileMode == tbHorizontal ? MDITILE_HORIZONTAL : MDITILE_VERTICAL,
-                     0);
+        SendMessageW(ClientHandle(), WM_MDITILE,
+                     FTileMode == tbHorizontal ? MDITILE_HORIZONTAL : MDITILE_VERTICAL, 0);
 }
 
 void TForm::Cascade()

@@ -38,7 +38,6 @@ private:
     HBRUSH FBrush;
 };
 
-
 struct TFontSettings
 {
     // "Default" stands for the system's user-interface font.

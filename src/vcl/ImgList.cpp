@@ -9,8 +9,8 @@ class TBitmapHandle
 {
 public:
     explicit TBitmapHandle(UINT Id)
-        : FBitmap(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(Id), IMAGE_BITMAP,
-                                                  0, 0, LR_CREATEDIBSECTION)))
+        : FBitmap(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(Id),
+                                                  IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)))
     {
     }
     ~TBitmapHandle()

@@ -132,7 +132,8 @@ TEST_F(BrowserWindow, ClosedWhileItsWebViewIsBeingCreatedGoesAtOnceAndTheLateCom
     ASSERT_FALSE(child->WVBrowser1->Initialized());
     HWND wnd = child->HandleIfAllocated();
     CloseByItsCloseBox(child);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(wnd); }, 300)) << "freed at once, not after the web view";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(wnd); }, 300))
+        << "freed at once, not after the web view";
     PumpMessagesUntil([&] { return Runtime.PendingRequests() == 0; });
     PumpMessagesFor(300);
     EXPECT_EQ(boxes.Count(), 0u);

@@ -19,8 +19,8 @@ struct ExpectedButton
 
 // Left to right, as the frame is designed.
 const ExpectedButton Designed[] = {
-    {false, 6, L"New"},      {true, 8, nullptr},       {false, 15, L"Horizontal"}, {true, 8, nullptr},
-    {false, 16, L"Vertical"}, {true, 8, nullptr},       {false, 17, L"Cascada"},    {true, 8, nullptr},
+    {false, 6, L"New"},        {true, 8, nullptr}, {false, 15, L"Horizontal"}, {true, 8, nullptr},
+    {false, 16, L"Vertical"},  {true, 8, nullptr}, {false, 17, L"Cascada"},    {true, 8, nullptr},
     {false, 10, L"Minimizar"}, {true, 8, nullptr},
 };
 

@@ -47,8 +47,8 @@ BOOL CALLBACK SummariseChild(HWND child, LPARAM param)
     const std::wstring cls = ClassOf(child);
     if (_wcsicmp(cls.c_str(), L"Button") == 0 && IsWindowVisible(child))
         ++summary->Buttons;
-    if (_wcsicmp(cls.c_str(), L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
-        IsWindowVisible(child))
+    if (_wcsicmp(cls.c_str(), L"Static") == 0 &&
+        (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child))
     {
         // The box keeps an icon control even when it shows no icon.
         DWORD_PTR icon = 0;
@@ -99,7 +99,8 @@ void ModalBoxWatcher::Watch()
         std::vector<HWND> windows;
         EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&windows));
         for (HWND wnd : windows)
-            if (ClassOf(wnd) == L"#32770" && std::find(FHandled.begin(), FHandled.end(), wnd) == FHandled.end())
+            if (ClassOf(wnd) == L"#32770" &&
+                std::find(FHandled.begin(), FHandled.end(), wnd) == FHandled.end())
                 Inspect(wnd);
     }
 }

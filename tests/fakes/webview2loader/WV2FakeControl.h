@@ -59,23 +59,24 @@
 #pragma once
 #include <windows.h>
 
-extern "C" {
-typedef void(__cdecl* WV2Fake_SetScript_t)(const wchar_t* script);
-// The whole record so far; valid until the next call into the double.
-typedef const wchar_t*(__cdecl* WV2Fake_Record_t)();
-typedef void(__cdecl* WV2Fake_ClearRecord_t)();
-// Objects of the double still alive (environment, controllers, web views,
-// settings, event args) plus references it still holds on the host's handlers.
-typedef long(__cdecl* WV2Fake_LiveObjects_t)();
-// Requests (environment, controllers) whose completion has not been delivered.
-typedef int(__cdecl* WV2Fake_PendingRequests_t)();
-// Acting as the page hosted in the view whose parent window is `parent`; each
-// returns FALSE when no such view exists. The events are posted.
-typedef BOOL(__cdecl* WV2Fake_SetDocumentTitle_t)(HWND parent, const wchar_t* title);
-typedef BOOL(__cdecl* WV2Fake_CompleteFrameNavigation_t)(HWND parent);
-typedef BOOL(__cdecl* WV2Fake_CompleteNavigation_t)(HWND parent);
-// State of the view whose parent window is `parent`; -1 / FALSE when none.
-typedef int(__cdecl* WV2Fake_MoveNotifications_t)(HWND parent);
-typedef BOOL(__cdecl* WV2Fake_GetBounds_t)(HWND parent, RECT* bounds);
-typedef int(__cdecl* WV2Fake_IsVisible_t)(HWND parent);
+extern "C"
+{
+    typedef void(__cdecl* WV2Fake_SetScript_t)(const wchar_t* script);
+    // The whole record so far; valid until the next call into the double.
+    typedef const wchar_t*(__cdecl* WV2Fake_Record_t)();
+    typedef void(__cdecl* WV2Fake_ClearRecord_t)();
+    // Objects of the double still alive (environment, controllers, web views,
+    // settings, event args) plus references it still holds on the host's handlers.
+    typedef long(__cdecl* WV2Fake_LiveObjects_t)();
+    // Requests (environment, controllers) whose completion has not been delivered.
+    typedef int(__cdecl* WV2Fake_PendingRequests_t)();
+    // Acting as the page hosted in the view whose parent window is `parent`; each
+    // returns FALSE when no such view exists. The events are posted.
+    typedef BOOL(__cdecl* WV2Fake_SetDocumentTitle_t)(HWND parent, const wchar_t* title);
+    typedef BOOL(__cdecl* WV2Fake_CompleteFrameNavigation_t)(HWND parent);
+    typedef BOOL(__cdecl* WV2Fake_CompleteNavigation_t)(HWND parent);
+    // State of the view whose parent window is `parent`; -1 / FALSE when none.
+    typedef int(__cdecl* WV2Fake_MoveNotifications_t)(HWND parent);
+    typedef BOOL(__cdecl* WV2Fake_GetBounds_t)(HWND parent, RECT* bounds);
+    typedef int(__cdecl* WV2Fake_IsVisible_t)(HWND parent);
 }
