@@ -21,10 +21,13 @@ Prints medians with the spread (min-max) over the repetitions and the ratio
 program / baseline against the targets.
 """
 
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+
 import os
 import statistics
 import subprocess
-import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
@@ -74,6 +77,11 @@ def summary(values):
     return statistics.median(values), min(values), max(values)
 
 
+def cell(figures):
+    median, low, high = figures
+    return f"{median:.2f} [{low:.2f}-{high:.2f}]"
+
+
 ROWS = [
     ("start", "process start to first window's page (ms)", "start"),
     ("window", "process start to first window (ms)", None),
@@ -85,7 +93,7 @@ ROWS = [
 
 
 def print_table(results, sizes):
-    print(f"\n{'':44} {'program':>22} {'baseline':>22} {'ratio':>7}  target")
+    print(f"\n{'':44} {'program':>26} {'baseline':>26} {'ratio':>7}  target")
     missed = []
     for key, label, target_key in ROWS:
         p, b = summary(results["program"][key]), summary(results["baseline"][key])
@@ -94,11 +102,10 @@ def print_table(results, sizes):
         verdict = "" if target is None else f"<= {target:.2f}  {'ok' if ratio <= target else 'MISSED'}"
         if target is not None and ratio > target:
             missed.append(label)
-        print(f"{label:44} {p[0]:9.2f} [{p[1]:.2f}-{p[2]:.2f}] {b[0]:9.2f} [{b[1]:.2f}-{b[2]:.2f}] "
-              f"{ratio:7.2f}  {verdict}")
+        print(f"{label:44} {cell(p):>26} {cell(b):>26} {ratio:7.2f}  {verdict}")
     program_kb, baseline_kb = sizes["program"] / 1024, sizes["baseline"] / 1024
     size_ok = program_kb <= 400
-    print(f"{'executable size (KiB)':44} {program_kb:22.1f} {baseline_kb:22.1f} {program_kb / baseline_kb:7.2f}  "
+    print(f"{'executable size (KiB)':44} {program_kb:26.1f} {baseline_kb:26.1f} {program_kb / baseline_kb:7.2f}  "
           f"<= 400 KiB  {'ok' if size_ok else 'MISSED'}")
     if not size_ok:
         missed.append("executable size")

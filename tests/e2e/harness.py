@@ -387,8 +387,12 @@ class Session:
     def unix_private_bytes(self):
         """Wine reports no private bytes of another process: the process's private
         writable memory as Linux counts it (VmData), which holds what it committed."""
+        return self.unix_memory("VmData")
+
+    def unix_memory(self, field):
+        """A memory figure of the program's Linux process (/proc/PID/status), in bytes."""
         for line in Path(f"/proc/{self.unix_pid()}/status").read_text().splitlines():
-            if line.startswith("VmData:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) * 1024
         return -1
 

@@ -6,19 +6,21 @@ step says otherwise. Run one scenario: scenarios.py NAME (CTest does, one test
 per scenario).
 """
 
-import shutil
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+
+import shutil
 import time
 
 from harness import (APP_TITLE, CASCADA, CHILD_CAPTION, DOUBLE_TITLE, FRAME_CAPTION, HORIZONTAL, LATER_PAGE,
                      MINIMIZAR, NEW, VERTICAL, Session, build_dir, expect, log, run_scenarios, scenario_table,
-                     set_runtime_registration, wait_until, windows_path)
+                     screen_size, set_runtime_registration, wait_until, windows_path)
 
 scenarios, scenario = scenario_table()
 
 BUTTONS = [(NEW, 6, "New"), (HORIZONTAL, 15, "Horizontal"), (VERTICAL, 16, "Vertical"), (CASCADA, 17, "Cascada"),
            (MINIMIZAR, 10, "Minimizar")]
-SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024  # the virtual display scripts/test starts
 
 
 def first_page(session):
@@ -31,8 +33,8 @@ def first_page(session):
 def start_ready(session, windows=1):
     """Waits for the frame and its first browser window's page; then opens more windows."""
     session.wait_frame_shown()
-    state = session.wait_state(lambda s: [c["caption"].startswith(DOUBLE_TITLE) for c in s["children"]] == [True],
-                               "the first browser window's page")
+    session.wait_state(lambda s: [c["caption"].startswith(DOUBLE_TITLE) for c in s["children"]] == [True],
+                       "the first browser window's page")
     for _ in range(windows - 1):
         open_window(session)
     return session.state()
@@ -77,7 +79,8 @@ def check_failed_start(name, exe, expected_phrase):
         expect(second["text"] == first["text"], "the frame's box does not repeat the loader's text")
         expect(not second["icon"] and second["buttons"] == ["OK"], f"not a plain box: {second}")
         left, top, right, bottom = second["screen"]
-        expect(abs((left + right) - SCREEN_WIDTH) <= 2 and abs((top + bottom) - SCREEN_HEIGHT) <= 2,
+        width, height = screen_size()  # the desktop's, which is the X screen's
+        expect(abs((left + right) - width) <= 2 and abs((top + bottom) - height) <= 2,
                f"the frame's box is not centred on the screen: {second['screen']}")
         expect(not session.frame()["visible"], "the frame came up before its box")
         session.click_ok(second)

@@ -15,9 +15,12 @@ either; its "gdi" debug channel prints the process's own count with every
 allocation and release, and that is read from the program's stderr.
 """
 
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+
 import os
 import re
-import sys
 import time
 
 from harness import (CHILD_CAPTION, DOUBLE_TITLE, LATER_PAGE, NEW, Failure, Session, expect, log, wait_until)
@@ -36,8 +39,8 @@ GDI_COUNT = re.compile(rb"(?:allocated|freed) NTGDI_OBJ_\w+ \w+ (\d+)/\d+")
 
 
 class Soak:
-    def __init__(self):
-        self.session = Session("soak", script=f"delay-ms={DELAY_MS}", wine_debug="-all,trace+gdi")
+    def __init__(self, exe=None):
+        self.session = Session("soak", exe=exe, script=f"delay-ms={DELAY_MS}", wine_debug="-all,trace+gdi")
         self.early_hosts = []
         self.late_hosts = []
 

@@ -69,8 +69,9 @@ long SystemHandleTableCount(DWORD pid)
     for (;;)
     {
         ULONG needed = 0;
-        status = NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(16 /* SystemHandleInformation */),
-                                          buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        status =
+            NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(16 /* SystemHandleInformation */),
+                                     buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
         if (status != StatusInfoLengthMismatch)
             break;
         buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));

@@ -113,7 +113,10 @@ JsonWriter& JsonWriter::Handle(std::string_view key, HWND wnd)
 
 JsonWriter& JsonWriter::Point(std::string_view key, POINT point)
 {
-    return BeginArray(key).Field({}, static_cast<long long>(point.x)).Field({}, static_cast<long long>(point.y)).EndArray();
+    return BeginArray(key)
+        .Field({}, static_cast<long long>(point.x))
+        .Field({}, static_cast<long long>(point.y))
+        .EndArray();
 }
 
 JsonWriter& JsonWriter::Rect(std::string_view key, const RECT& rect)

@@ -19,7 +19,10 @@ public:
     JsonWriter& BeginArray(std::string_view key = {});
     JsonWriter& EndArray();
     JsonWriter& Field(std::string_view key, std::wstring_view text);
-    JsonWriter& Field(std::string_view key, const wchar_t* text) { return Field(key, std::wstring_view(text)); }
+    JsonWriter& Field(std::string_view key, const wchar_t* text)
+    {
+        return Field(key, std::wstring_view(text));
+    }
     JsonWriter& Field(std::string_view key, long long number);
     JsonWriter& Field(std::string_view key, bool flag);
     // A window handle as the test double writes it: eight upper-case hex digits.

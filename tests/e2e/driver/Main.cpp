@@ -262,7 +262,8 @@ std::vector<HWND> Driver::Children() const
     std::vector<HWND> children;
     HWND frame = FTarget->Frame();
     HWND client = frame ? ChildOfClass(frame, L"MDIClient") : nullptr;
-    for (HWND child = client ? GetWindow(client, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT))
+    for (HWND child = client ? GetWindow(client, GW_CHILD) : nullptr; child;
+         child = GetWindow(child, GW_HWNDNEXT))
         children.push_back(child);
     return children;
 }

@@ -38,14 +38,15 @@ std::vector<DWORD> ProcessesNamed(const std::wstring& fileName)
         return pids;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry))
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+         more = Process32NextW(snapshot.Get(), &entry))
         if (SameText(FileNameOf(entry.szExeFile), fileName))
             pids.push_back(entry.th32ProcessID);
     return pids;
 }
 
-constexpr DWORD TargetAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_READ |
-                               PROCESS_VM_WRITE | SYNCHRONIZE;
+constexpr DWORD TargetAccess =
+    PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | SYNCHRONIZE;
 
 struct WindowWalk
 {
@@ -104,7 +105,8 @@ BOOL CALLBACK CollectTopLevel(HWND wnd, LPARAM param)
 } // namespace
 
 RemoteBuffer::RemoteBuffer(HANDLE process, size_t size)
-    : FProcess(process), FAddress(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))
+    : FProcess(process),
+      FAddress(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))
 {
 }
 
@@ -215,8 +217,8 @@ std::wstring AskedTextOf(HWND wnd)
 {
     wchar_t text[4096] = {};
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(wnd, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                             2000, &copied))
+    if (!SendMessageTimeoutW(wnd, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, 2000, &copied))
         return {};
     return std::wstring(text, std::min<size_t>(copied, std::size(text) - 1));
 }

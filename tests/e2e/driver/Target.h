@@ -44,7 +44,7 @@ private:
 
 struct ResourceCounts
 {
-    long Windows = 0;   // every window of the process, message-only ones included
+    long Windows = 0; // every window of the process, message-only ones included
     long UserObjects = -1;
     long GdiObjects = -1;
     long KernelHandles = -1;

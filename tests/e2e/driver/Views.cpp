@@ -62,7 +62,9 @@ void WriteChildren(JsonWriter& json, HWND mdiClient)
     {
         json.BeginObject();
         WriteWindowBasics(json, child);
-        json.Rect("in_client", RectIn(child, mdiClient)).Handle("host", GetWindow(child, GW_CHILD)).EndObject();
+        json.Rect("in_client", RectIn(child, mdiClient))
+            .Handle("host", GetWindow(child, GW_CHILD))
+            .EndObject();
     }
     json.EndArray();
 }
@@ -109,7 +111,11 @@ void WriteTooltips(JsonWriter& json, const Target& target)
     json.BeginArray("tooltips");
     for (HWND tip : target.TopLevel(TOOLTIPS_CLASSW))
         if (IsWindowVisible(tip))
-            json.BeginObject().Handle("hwnd", tip).Field("text", AskedTextOf(tip)).Rect("screen", ScreenRect(tip)).EndObject();
+            json.BeginObject()
+                .Handle("hwnd", tip)
+                .Field("text", AskedTextOf(tip))
+                .Rect("screen", ScreenRect(tip))
+                .EndObject();
     json.EndArray();
 }
 
@@ -127,7 +133,8 @@ BOOL CALLBACK ReadBoxControl(HWND control, LPARAM param)
     const std::wstring cls = ClassOf(control);
     if (_wcsicmp(cls.c_str(), L"Button") == 0)
         controls.Buttons.push_back(TextOf(control));
-    if (_wcsicmp(cls.c_str(), L"Static") == 0 && (GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+    if (_wcsicmp(cls.c_str(), L"Static") == 0 &&
+        (GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
     {
         // A box keeps its icon control even when it shows no icon.
         DWORD_PTR icon = 0;
@@ -146,7 +153,10 @@ void WriteBoxes(JsonWriter& json, const Target& target)
             continue;
         BoxControls controls;
         EnumChildWindows(box, &ReadBoxControl, reinterpret_cast<LPARAM>(&controls));
-        json.BeginObject().Handle("hwnd", box).Field("caption", TextOf(box)).Field("text", TextOf(GetDlgItem(box, 0xFFFF)));
+        json.BeginObject()
+            .Handle("hwnd", box)
+            .Field("caption", TextOf(box))
+            .Field("text", TextOf(GetDlgItem(box, 0xFFFF)));
         json.Field("icon", controls.Icon).Rect("screen", ScreenRect(box));
         json.BeginArray("buttons");
         for (const std::wstring& text : controls.Buttons)
@@ -185,8 +195,8 @@ std::vector<ToolbarButton> ReadToolbarButtons(const Target& target, HWND toolbar
         if (!ok || !remote.Read(&rect, sizeof rect))
             continue;
         MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-        buttons.push_back({i, raw.idCommand, (raw.fsStyle & BTNS_SEP) != 0, (raw.fsState & TBSTATE_ENABLED) != 0,
-                           raw.iBitmap, rect});
+        buttons.push_back({i, raw.idCommand, (raw.fsStyle & BTNS_SEP) != 0,
+                           (raw.fsState & TBSTATE_ENABLED) != 0, raw.iBitmap, rect});
     }
     return buttons;
 }
