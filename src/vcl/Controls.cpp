@@ -52,9 +52,27 @@ TWinControl::~TWinControl()
         FParent->RemoveControl(this);
 }
 
+// Windows of our own classes keep their object in GWLP_USERDATA, which is the
+// class's to use and costs no trip to the window server on every message. A
+// system class's window that we subclass may use GWLP_USERDATA itself, so it
+// keeps its object in a window property instead.
+bool TWinControl::IsOwnClass(HWND Wnd)
+{
+    return reinterpret_cast<WNDPROC>(GetClassLongPtrW(Wnd, GCLP_WNDPROC)) == &TWinControl::StaticWndProc;
+}
+
+TWinControl* TWinControl::Lookup(HWND Wnd)
+{
+    if (IsOwnClass(Wnd))
+        return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+    return static_cast<TWinControl*>(GetPropW(Wnd, ControlProperty));
+}
+
 TWinControl* TWinControl::FromHandle(HWND Wnd)
 {
-    return Wnd ? static_cast<TWinControl*>(GetPropW(Wnd, ControlProperty)) : nullptr;
+    if (!Wnd || reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Wnd, GWLP_WNDPROC)) != &TWinControl::StaticWndProc)
+        return nullptr;
+    return Lookup(Wnd);
 }
 
 HWND TWinControl::Handle()
@@ -113,14 +131,20 @@ void TWinControl::CreateHandle()
 void TWinControl::Attach(HWND Wnd)
 {
     FHandle = Wnd;
-    SetPropW(Wnd, ControlProperty, this);
+    if (IsOwnClass(Wnd))
+        SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    else
+        SetPropW(Wnd, ControlProperty, this);
 }
 
 void TWinControl::Detach()
 {
     if (!FHandle)
         return;
-    RemovePropW(FHandle, ControlProperty);
+    if (IsOwnClass(FHandle))
+        SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
+    else
+        RemovePropW(FHandle, ControlProperty);
     if (FDefWndProc)
         SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
     FDefWndProc = nullptr;
@@ -143,7 +167,7 @@ void TWinControl::DestroyHandle()
 
 LRESULT CALLBACK TWinControl::StaticWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
 {
-    TWinControl* self = FromHandle(Wnd);
+    TWinControl* self = Lookup(Wnd);
     if (!self && CreationControl)
     {
         self = CreationControl;
@@ -220,8 +244,7 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         UpdateBoundsFromWindow();
         AlignControls();
         Resize();
-        if (WParam == SIZE_MINIMIZED || WParam == SIZE_RESTORED || WParam == SIZE_MAXIMIZED)
-            NotifyShowingChanged();
+        NoteSizeType(WParam);
         return result;
     }
     case WM_MOVE:
@@ -401,6 +424,18 @@ void TWinControl::SetEnabled(bool Value)
 bool TWinControl::Showing() const
 {
     return FHandle && IsWindowVisible(FHandle) && !AnyAncestorIconic(FHandle);
+}
+
+void TWinControl::NoteSizeType(WPARAM SizeType)
+{
+    // Only minimising and coming back change what is on the screen; a resize does not.
+    const bool minimized = SizeType == SIZE_MINIMIZED;
+    if (SizeType != SIZE_MINIMIZED && SizeType != SIZE_RESTORED && SizeType != SIZE_MAXIMIZED)
+        return;
+    if (minimized == FMinimized)
+        return;
+    FMinimized = minimized;
+    NotifyShowingChanged();
 }
 
 void TWinControl::NotifyShowingChanged()

@@ -109,10 +109,14 @@ protected:
     // Lays out the aligned child controls; returns the part of AlignRect() left over.
     RECT AlignControls();
     void NotifyShowingChanged();
+    // A WM_SIZE's size type: tells ShowingChanged when the window was minimised or came back.
+    void NoteSizeType(WPARAM SizeType);
     LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
 
 private:
     static LRESULT CALLBACK StaticWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    static bool IsOwnClass(HWND Wnd);
+    static TWinControl* Lookup(HWND Wnd);
     LRESULT Dispatch(UINT Msg, WPARAM WParam, LPARAM LParam);
     void CreateHandle();
     void Attach(HWND Wnd);
@@ -132,6 +136,7 @@ private:
     bool FVisible = true;
     bool FEnabled = true;
     bool FInAlign = false;
+    bool FMinimized = false;
 
     static inline TWinControl* CreationControl = nullptr;
 };

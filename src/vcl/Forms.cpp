@@ -179,7 +179,7 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         {
             // The frame lays out its toolbar and workspace itself.
             AlignControls();
-            NotifyShowingChanged();
+            NoteSizeType(WParam);
             return 0;
         }
         break;
@@ -304,7 +304,6 @@ void TForm::Show()
     ShowWindow(wnd, command[FWindowState]);
     if (FFormStyle == fsMDIChild && FWindowState != wsMinimized)
         SendMessageW(GetParent(wnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd), 0);
-    UpdateWindow(wnd);
 }
 
 void TForm::Hide()

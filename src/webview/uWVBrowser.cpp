@@ -258,8 +258,11 @@ void TWVBrowser::SetBounds(const RECT& Bounds)
 
 void TWVBrowser::SetVisible(bool Visible)
 {
-    if (FController)
-        FController->put_IsVisible(Visible ? TRUE : FALSE);
+    // The host reports every change it might have seen; the runtime hears only real ones.
+    if (!FController || FVisibleSent == Visible)
+        return;
+    if (SUCCEEDED(FController->put_IsVisible(Visible ? TRUE : FALSE)))
+        FVisibleSent = Visible;
 }
 
 void TWVBrowser::MoveFocus()

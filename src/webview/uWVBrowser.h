@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,8 @@ private:
     Microsoft::WRL::ComPtr<ICoreWebView2> FWebView;
     Microsoft::WRL::ComPtr<ICoreWebView2Settings> FSettings;
     std::vector<std::unique_ptr<TEventRegistration>> FRegistrations;
+    // What the runtime was last told about visibility; empty before the first report.
+    std::optional<bool> FVisibleSent;
 };
 
 } // namespace wv
