@@ -2,6 +2,7 @@
 // commands each window gets, the tile and cascade requests the frame's MDI
 // client gets, and the order of both.
 #include "ProgramFixture.h"
+#include "FormProbes.h"
 #include "WindowSpies.h"
 
 #include <algorithm>
@@ -17,16 +18,8 @@ using testing_support::ShowWindowCall;
 using testing_support::ShowWindowSpy;
 using vcl::TWindowState;
 
-TWindowState ActualState(HWND wnd)
-{
-    return IsIconic(wnd) ? vcl::wsMinimized : IsZoomed(wnd) ? vcl::wsMaximized : vcl::wsNormal;
-}
-
-// What the user does with a window's own caption buttons.
-void UserCommand(vcl::TForm* form, WPARAM sysCommand)
-{
-    SendMessageW(form->HandleIfAllocated(), WM_SYSCOMMAND, sysCommand, 0);
-}
+using testing_support::ActualState;
+using testing_support::UserCommand;
 
 struct Command
 {

@@ -2,6 +2,7 @@
 // state and the show commands it gives, the tile and cascade requests, and
 // the order in which a frame lists its children.
 #include "Forms.h"
+#include "FormProbes.h"
 #include "WindowSpies.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,8 @@ using testing_support::ShowWindowCall;
 using testing_support::ShowWindowSpy;
 using vcl::TWindowState;
 
-TWindowState ActualState(HWND wnd)
-{
-    return IsIconic(wnd) ? vcl::wsMinimized : IsZoomed(wnd) ? vcl::wsMaximized : vcl::wsNormal;
-}
-
-// What the user does with a window's own caption buttons (or its system menu).
-void UserCommand(vcl::TForm* form, WPARAM sysCommand)
-{
-    SendMessageW(form->Handle(), WM_SYSCOMMAND, sysCommand, 0);
-}
+using testing_support::ActualState;
+using testing_support::UserCommand;
 
 // Through the normal state: a window minimised from maximised would come back
 // maximised when restored, which is the system's rule and no concern here.
