@@ -26,8 +26,8 @@ const TFormSettings Form{
 void TMDIChild::LoadLayout()
 {
     ApplyFormSettings(*this, Form);
-    OnShow = Bind(this, &TMDIChild::FormShow);
-    OnClose = Bind(this, &TMDIChild::FormClose);
+    OnShow = Bind<&TMDIChild::FormShow>(this);
+    OnClose = Bind<&TMDIChild::FormClose>(this);
 
     WVWindowParent1 = Create<wv::TWVWindowParent>(*this);
     WVWindowParent1->SetName(L"WVWindowParent1");
@@ -39,10 +39,10 @@ void TMDIChild::LoadLayout()
     WVBrowser1->SetName(L"WVBrowser1");
     WVBrowser1->SetTargetCompatibleBrowserVersion(L"95.0.1020.44");
     WVBrowser1->SetAllowSingleSignOnUsingOSPrimaryAccount(false);
-    WVBrowser1->OnInitializationError = Bind(this, &TMDIChild::WVBrowser1InitializationError);
-    WVBrowser1->OnAfterCreated = Bind(this, &TMDIChild::WVBrowser1AfterCreated);
-    WVBrowser1->OnFrameNavigationCompleted = Bind(this, &TMDIChild::WVBrowser1NavigationCompleted);
-    WVBrowser1->OnDocumentTitleChanged = Bind(this, &TMDIChild::WVBrowser1DocumentTitleChanged);
+    WVBrowser1->OnInitializationError = Bind<&TMDIChild::WVBrowser1InitializationError>(this);
+    WVBrowser1->OnAfterCreated = Bind<&TMDIChild::WVBrowser1AfterCreated>(this);
+    WVBrowser1->OnFrameNavigationCompleted = Bind<&TMDIChild::WVBrowser1NavigationCompleted>(this);
+    WVBrowser1->OnDocumentTitleChanged = Bind<&TMDIChild::WVBrowser1DocumentTitleChanged>(this);
     BindComponentField(&TMDIChild::WVBrowser1);
 
     WVWindowParent1->SetBrowser(WVBrowser1);

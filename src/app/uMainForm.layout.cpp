@@ -77,7 +77,7 @@ const std::array<Button, 10> Buttons{{
 void TMainForm::LoadLayout()
 {
     ApplyFormSettings(*this, Form);
-    OnShow = Bind(this, &TMainForm::FormShow);
+    OnShow = Bind<&TMainForm::FormShow>(this);
     this->ToolBar2 = CreateToolBar(*this, ::ToolBar2);
     CreateToolButtons<TMainForm>(*this, *this->ToolBar2, Buttons);
     this->ImageList1 = CreateImageList(*this, ::ImageList1);

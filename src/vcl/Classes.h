@@ -88,4 +88,20 @@ std::function<void(Args...)> Bind(Obj* Object, void (Obj::*Handler)(Args...))
     return [Object, Handler](Args... args) { (Object->*Handler)(std::forward<Args>(args)...); };
 }
 
+template <class Method>
+struct TMethodTraits;
+template <class Obj, class... Args>
+struct TMethodTraits<void (Obj::*)(Args...)>
+{
+    using Event = std::function<void(Args...)>;
+};
+
+// The same for a handler known when the program is built: the event then holds
+// only the object, small enough to need no allocation of its own.
+template <auto Handler, class Obj>
+typename TMethodTraits<decltype(Handler)>::Event Bind(Obj* Object)
+{
+    return [Object](auto&&... args) { (Object->*Handler)(std::forward<decltype(args)>(args)...); };
+}
+
 } // namespace vcl

@@ -34,7 +34,7 @@ const std::wstring NotCreated = L"The web view could not be created: ";
 
 TWVBrowser::TWVBrowser(vcl::TComponent* AOwner)
     : vcl::TComponent(AOwner), FTargetCompatibleBrowserVersion(TargetRuntimeVersion.ToString()),
-      FQueue(std::make_unique<TMessageQueue>()), FLink(std::make_shared<TLifeLink<TWVBrowser>>(this))
+      FLink(std::make_shared<TLifeLink<TWVBrowser>>(this))
 {
 }
 
@@ -278,6 +278,9 @@ void TWVBrowser::Fail(HRESULT ErrorCode, const std::wstring& Message)
     DebugLine(Message);
     // Never from inside the runtime's callback or the program's call: the
     // handler typically opens a message box.
+    // Made only when needed: most browsers never report a failure.
+    if (!FQueue)
+        FQueue = std::make_unique<TMessageQueue>();
     FQueue->Post([this, ErrorCode, Message] {
         Fire(OnInitializationError, static_cast<vcl::TObject*>(this), ErrorCode, Message);
     });

@@ -54,7 +54,7 @@ void TMessageQueue::RunNext()
     if (FCalls.empty())
         return;
     std::function<void()> call = std::move(FCalls.front());
-    FCalls.pop_front();
+    FCalls.erase(FCalls.begin());
     // The call may free the queue's owner, and the queue with it: nothing here touches `this` after it.
     call();
 }

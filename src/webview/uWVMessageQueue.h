@@ -4,8 +4,8 @@
 #pragma once
 #include <windows.h>
 
-#include <deque>
 #include <functional>
+#include <vector>
 
 namespace wv
 {
@@ -28,7 +28,9 @@ private:
     void RunNext();
 
     HWND FWnd = nullptr;
-    std::deque<std::function<void()>> FCalls;
+    // Rarely more than one call; a vector costs nothing while it is empty,
+    // unlike a deque, which every browser would pay for.
+    std::vector<std::function<void()>> FCalls;
 };
 
 } // namespace wv
