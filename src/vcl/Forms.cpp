@@ -63,7 +63,7 @@ TForm::~TForm()
     // The components go first, while the window they live in still exists:
     // a browser closes its web view before its host window is destroyed.
     DestroyComponents();
-    FClientOwner.reset();
+    FClient.reset();
     DestroyHandle();
 }
 
@@ -134,8 +134,7 @@ void TForm::CreateWnd()
 {
     if (FFormStyle == fsMDIForm && !FClient)
     {
-        FClientOwner = std::make_unique<TMDIClient>(*this);
-        FClient = FClientOwner.get();
+        FClient = std::make_unique<TMDIClient>(*this);
         FClient->SetAlign(alClient);
         FClient->SetParent(this);
     }

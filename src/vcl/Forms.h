@@ -137,8 +137,7 @@ private:
     TFont FFont;
     TTileMode FTileMode = tbHorizontal;
     bool FShown = false;
-    TMDIClient* FClient = nullptr;
-    std::unique_ptr<TMDIClient> FClientOwner;
+    std::unique_ptr<TMDIClient> FClient;
     std::vector<std::function<void(TComponent*)>> FFieldClearers;
 };
 
