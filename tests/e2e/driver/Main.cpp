@@ -233,10 +233,10 @@ Driver::Reply Driver::ButtonCommand(int index, HWND& frame, WPARAM& wparam, LPAR
     for (const ToolbarButton& button : ReadToolbarButtons(*FTarget, toolbar))
         if (button.Index == index && !button.Separator)
         {
-            // What the toolbar sends its parent when the button is clicked.
-            wparam = MAKEWPARAM(button.Command, BN_CLICKED);
-            lparam = reinterpret_cast<LPARAM>(toolbar);
-            frame = GetParent(toolbar);
+            const ButtonClick click = ClickOf(toolbar, button);
+            frame = click.Parent;
+            wparam = click.WParam;
+            lparam = click.LParam;
             return std::nullopt;
         }
     return L"no such button";
@@ -259,13 +259,7 @@ Driver::Reply Driver::SendCommand(int index)
 
 std::vector<HWND> Driver::Children() const
 {
-    std::vector<HWND> children;
-    HWND frame = FTarget->Frame();
-    HWND client = frame ? ChildOfClass(frame, L"MDIClient") : nullptr;
-    for (HWND child = client ? GetWindow(client, GW_CHILD) : nullptr; child;
-         child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
+    return BrowserWindows(*FTarget);
 }
 
 Driver::Reply Driver::Open(int count, DWORD timeoutMs, const std::wstring& prefix)

@@ -80,6 +80,8 @@ public:
                                         std::wstring& error);
     // The ids of the processes running this image now.
     static std::vector<DWORD> Running(const std::wstring& image);
+    // A process the caller started itself and holds a handle of.
+    static Target Adopt(DWORD pid, ScopedHandle process) { return Target(pid, std::move(process)); }
 
     DWORD Pid() const { return FPid; }
     HANDLE Process() const { return FProcess.Get(); }

@@ -147,16 +147,14 @@ BOOL CALLBACK ReadBoxControl(HWND control, LPARAM param)
 void WriteBoxes(JsonWriter& json, const Target& target)
 {
     json.BeginArray("boxes");
-    for (HWND box : target.TopLevel(L"#32770"))
+    for (HWND box : MessageBoxes(target))
     {
-        if (!IsWindowVisible(box))
-            continue;
         BoxControls controls;
         EnumChildWindows(box, &ReadBoxControl, reinterpret_cast<LPARAM>(&controls));
         json.BeginObject()
             .Handle("hwnd", box)
             .Field("caption", TextOf(box))
-            .Field("text", TextOf(GetDlgItem(box, 0xFFFF)));
+            .Field("text", MessageBoxText(box));
         json.Field("icon", controls.Icon).Rect("screen", ScreenRect(box));
         json.BeginArray("buttons");
         for (const std::wstring& text : controls.Buttons)
@@ -199,6 +197,36 @@ std::vector<ToolbarButton> ReadToolbarButtons(const Target& target, HWND toolbar
                            (raw.fsState & TBSTATE_ENABLED) != 0, raw.iBitmap, rect});
     }
     return buttons;
+}
+
+ButtonClick ClickOf(HWND toolbar, const ToolbarButton& button)
+{
+    return {GetParent(toolbar), MAKEWPARAM(button.Command, BN_CLICKED), reinterpret_cast<LPARAM>(toolbar)};
+}
+
+std::vector<HWND> BrowserWindows(const Target& target)
+{
+    std::vector<HWND> windows;
+    HWND frame = target.Frame();
+    HWND client = frame ? ChildOfClass(frame, L"MDIClient") : nullptr;
+    for (HWND child = client ? GetWindow(client, GW_CHILD) : nullptr; child;
+         child = GetWindow(child, GW_HWNDNEXT))
+        windows.push_back(child);
+    return windows;
+}
+
+std::vector<HWND> MessageBoxes(const Target& target)
+{
+    std::vector<HWND> boxes;
+    for (HWND box : target.TopLevel(L"#32770"))
+        if (IsWindowVisible(box))
+            boxes.push_back(box);
+    return boxes;
+}
+
+std::wstring MessageBoxText(HWND box)
+{
+    return TextOf(GetDlgItem(box, 0xFFFF)); // the static control MessageBox puts its text in
 }
 
 std::optional<CaptionPoints> FindCaptionPoints(HWND wnd)

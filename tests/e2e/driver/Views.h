@@ -24,6 +24,22 @@ struct ToolbarButton
 HWND FindToolbar(HWND frame);
 std::vector<ToolbarButton> ReadToolbarButtons(const Target& target, HWND toolbar);
 
+// What the toolbar sends its parent when a user clicks the button.
+struct ButtonClick
+{
+    HWND Parent = nullptr;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+};
+ButtonClick ClickOf(HWND toolbar, const ToolbarButton& button);
+
+// The frame's browser windows, top of the z-order first.
+std::vector<HWND> BrowserWindows(const Target& target);
+
+// The process's message boxes on the screen, and the text one of them shows.
+std::vector<HWND> MessageBoxes(const Target& target);
+std::wstring MessageBoxText(HWND box);
+
 struct CaptionPoints
 {
     POINT Drag{};  // on the caption bar, away from its buttons
