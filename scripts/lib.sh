@@ -11,25 +11,73 @@ export WINEARCH=win64
 
 started_xvfb=""
 
+# Everything the scripts and the tests call. As root, scripts/setup installs
+# what is missing; anyone else is told what to install.
+required_tools=(
+    cmake ctest ninja
+    i686-w64-mingw32-gcc-posix i686-w64-mingw32-g++-posix i686-w64-mingw32-windres
+    x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres
+    wine wineserver wineboot winepath
+    Xvfb xdpyinfo xdotool
+    import convert compare
+    python3
+)
+required_files=(
+    /usr/src/googletest/CMakeLists.txt # GoogleTest's sources (googletest)
+    /usr/share/wine/fonts/marlett.ttf   # the caption buttons' font (fonts-wine)
+)
+
 ensure_tools() {
     if [ "$(id -u)" -eq 0 ]; then
         "$root/scripts/setup"
-    else
-        for t in i686-w64-mingw32-g++ wine Xvfb cmake; do
-            command -v "$t" >/dev/null || { echo "$t is missing: run scripts/setup as root" >&2; exit 1; }
-        done
+    fi
+    local missing=() t
+    for t in "${required_tools[@]}"; do
+        command -v "$t" >/dev/null || missing+=("$t")
+    done
+    for t in "${required_files[@]}"; do
+        [ -e "$t" ] || missing+=("$t")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "missing: ${missing[*]}" >&2
+        echo "run scripts/setup as root (it installs the Debian packages these come from)" >&2
+        exit 1
     fi
 }
 
+# Configures once with the configure preset of the configuration (see
+# CMakePresets.json), in $build_dir, then builds. A failed configure or build
+# stops the calling script with the tools' messages and their exit status.
 configure_and_build() {
-    local config="$1"
-    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$build_dir" -G Ninja \
-            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-            -DCMAKE_BUILD_TYPE="$config" >/dev/null
+    local preset
+    case "$1" in
+        Release) preset=mingw-i686 ;;
+        Debug) preset=mingw-i686-debug ;;
+        *) echo "configure_and_build: no preset for configuration '$1'" >&2; exit 2 ;;
+    esac
+    local status=0 log
+    if [ ! -f "$build_dir/build.ninja" ]; then
+        log=$(mktemp)
+        cmake -S "$root" -B "$build_dir" --preset "$preset" >"$log" 2>&1 || status=$?
+        if [ $status -ne 0 ]; then
+            cat "$log" >&2
+            rm -f "$log"
+            echo "configure failed (cmake exit status $status)" >&2
+            exit $status
+        fi
+        rm -f "$log"
     fi
-    cmake --build "$build_dir" -- -k 0 | grep -v '^\[' || true
-    test "${PIPESTATUS[0]}" -eq 0
+    # Ninja's progress lines are dropped; the compiler's and linker's messages stay.
+    cmake --build "$build_dir" -- -k 0 2>&1 | { grep -v '^\[' || true; } || status=$?
+    if [ $status -ne 0 ]; then
+        echo "build failed (exit status $status)" >&2
+        exit $status
+    fi
+}
+
+# CTest with the test preset of the build (no tests found is a failure).
+run_ctest() {
+    (cd "$root" && ctest --preset mingw-i686 --test-dir "$build_dir" "$@")
 }
 
 # A display for Wine: the user's, or a virtual one that we stop again on exit.
