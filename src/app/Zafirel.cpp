@@ -1,5 +1,5 @@
 // The program file: the main block.
-#include "Forms.h"
+#include "Application.h"
 #include "uMainForm.h"
 #include "uWVLoader.h"
 

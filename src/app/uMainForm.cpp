@@ -1,5 +1,6 @@
 #include "uMainForm.h"
 
+#include "Application.h"
 #include "Dialogs.h"
 #include "uChildForm.h"
 #include "uWVLoader.h"

@@ -1,55 +1,34 @@
 #include "Forms.h"
 
-#include <commctrl.h>
-#include <objbase.h>
-#include <ole2.h>
-
-#include <algorithm>
+#include "Application.h"
+#include "MDIChild.h"
+#include "MDIFrame.h"
 
 namespace vcl
 {
 
-TApplication* Application = nullptr;
+// ---------------------------------------------------------------------------
+// TFormBehaviour: a plain form's window
 
-// The frame's MDI client window: the workspace behind the MDI children.
-class TMDIClient : public TWinControl
+LRESULT TFormBehaviour::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
-public:
-    explicit TMDIClient(TForm& Frame) : TWinControl(nullptr), FFrame(Frame) {}
+    return FForm.TWinControl::DefaultHandler(Msg, WParam, LParam);
+}
 
-protected:
-    void CreateParams(TCreateParams& Params) override
-    {
-        TWinControl::CreateParams(Params);
-        Params.WindowClass = L"MDICLIENT";
-        Params.SystemClass = true;
-        Params.Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL;
-        Params.ExStyle = WS_EX_CLIENTEDGE;
-        Params.Param = &FCreate;
-    }
+void TFormBehaviour::DestroyWnd()
+{
+    FForm.TWinControl::DestroyWnd();
+}
 
-    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override
-    {
-        if (Msg == WM_ERASEBKGND)
-        {
-            RECT r;
-            GetClientRect(HandleIfAllocated(), &r);
-            TBrushHandle brush(FFrame.Color());
-            FillRect(reinterpret_cast<HDC>(WParam), &r, brush.Handle());
-            return 1;
-        }
-        return TWinControl::WndProc(Msg, WParam, LParam);
-    }
-
-private:
-    TForm& FFrame;
-    CLIENTCREATESTRUCT FCreate{nullptr, 0xFF00};
-};
+void TFormBehaviour::NotifyShowingChanged(TForm& AForm)
+{
+    AForm.NotifyShowingChanged();
+}
 
 // ---------------------------------------------------------------------------
 // TForm
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FBehaviour(std::make_unique<TFormBehaviour>(*this))
 {
     SetVisibleFlag(false);
     if (Application)
@@ -63,8 +42,26 @@ TForm::~TForm()
     // The components go first, while the window they live in still exists:
     // a browser closes its web view before its host window is destroyed.
     DestroyComponents();
-    FClient.reset();
     DestroyHandle();
+}
+
+void TForm::SetFormStyle(TFormStyle Value)
+{
+    if (Value == FFormStyle || HandleAllocated())
+        return;
+    FFormStyle = Value;
+    switch (Value)
+    {
+    case fsMDIForm:
+        FBehaviour = std::make_unique<TMDIFrameBehaviour>(*this);
+        break;
+    case fsMDIChild:
+        FBehaviour = std::make_unique<TMDIChildBehaviour>(*this);
+        break;
+    default:
+        FBehaviour = std::make_unique<TFormBehaviour>(*this);
+        break;
+    }
 }
 
 void TForm::AfterConstruction()
@@ -93,14 +90,6 @@ int TForm::ClientHeight() const
     return HandleAllocated() ? r.bottom - r.top : FClientHeight;
 }
 
-TForm* TForm::ParentFrame() const
-{
-    return Application && Application->MainForm() && Application->MainForm() != this &&
-                   Application->MainForm()->FormStyle() == fsMDIForm
-               ? Application->MainForm()
-               : nullptr;
-}
-
 void TForm::CreateParams(TCreateParams& Params)
 {
     TWinControl::CreateParams(Params);
@@ -109,19 +98,7 @@ void TForm::CreateParams(TCreateParams& Params)
     Params.Icon = Application ? Application->Icon() : nullptr;
     Params.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     Params.ExStyle = 0;
-    if (FFormStyle == fsMDIChild)
-    {
-        // No WS_CLIPCHILDREN: under it every repaint of the child's frame also
-        // repaints the frames of its controls, which made tiling many windows
-        // twice as slow; PaintBackground leaves the controls' area alone instead.
-        Params.Style = WS_OVERLAPPEDWINDOW | WS_CHILD;
-        Params.ExStyle |= WS_EX_MDICHILD;
-        // The frame's window, and with it its MDI client, comes first.
-        TForm* frame = ParentFrame();
-        if (frame)
-            frame->Handle();
-        Params.WndParent = frame ? frame->ClientHandle() : nullptr;
-    }
+    FBehaviour->CreateParams(Params);
     RECT r{0, 0, FClientWidth, FClientHeight};
     AdjustWindowRectEx(&r, Params.Style, FALSE, Params.ExStyle);
     Params.X = FPosition == poDesigned ? FDesignedLeft : CW_USEDEFAULT;
@@ -132,71 +109,36 @@ void TForm::CreateParams(TCreateParams& Params)
 
 void TForm::CreateWnd()
 {
-    if (FFormStyle == fsMDIForm && !FClient)
-    {
-        FClient = std::make_unique<TMDIClient>(*this);
-        FClient->SetAlign(alClient);
-        FClient->SetParent(this);
-    }
+    FBehaviour->CreateWnd();
     SendMessageW(HandleIfAllocated(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), FALSE);
-}
-
-HWND TForm::ClientHandle() const
-{
-    return FClient ? FClient->HandleIfAllocated() : nullptr;
 }
 
 void TForm::DestroyWnd()
 {
-    HWND wnd = HandleIfAllocated();
-    HWND client = GetParent(wnd);
-    if (FFormStyle == fsMDIChild && client)
-        SendMessageW(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(wnd), 0);
-    else
-        DestroyWindow(wnd);
+    FBehaviour->DestroyWnd();
 }
 
 LRESULT TForm::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
-    HWND wnd = HandleIfAllocated();
-    if (!wnd)
+    if (!HandleAllocated())
         return 0;
-    if (FFormStyle == fsMDIForm)
-        return DefFrameProcW(wnd, ClientHandle(), Msg, WParam, LParam);
-    if (FFormStyle == fsMDIChild)
-        return DefMDIChildProcW(wnd, Msg, WParam, LParam);
-    return TWinControl::DefaultHandler(Msg, WParam, LParam);
+    return FBehaviour->DefaultHandler(Msg, WParam, LParam);
 }
 
 LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
+    if (Msg == WM_SIZE)
+        RecordWindowState(WParam);
+    if (LRESULT result = 0; FBehaviour->WndProc(Msg, WParam, LParam, result))
+        return result;
     switch (Msg)
     {
     case WM_CLOSE:
         Close();
         return 0;
-    case WM_SIZE:
-        RecordWindowState(WParam);
-        if (FFormStyle == fsMDIForm)
-        {
-            // The frame lays out its toolbar and workspace itself.
-            AlignControls();
-            NoteSizeType(WParam);
-            return 0;
-        }
-        break;
-    case WM_MOVE:
-        // A web view inside a child must hear that its window moved on the screen.
-        if (FFormStyle == fsMDIForm)
-            NotifyMDIChildren(CM_ANCESTORMOVED);
-        break;
     case WM_ERASEBKGND:
-        if (FFormStyle != fsMDIForm)
-        {
-            PaintBackground(reinterpret_cast<HDC>(WParam));
-            return 1;
-        }
-        break;
+        PaintBackground(reinterpret_cast<HDC>(WParam));
+        return 1;
     case CM_FOCUSCHANGED:
         if (Application)
             Application->FormFocused(this);
@@ -240,20 +182,9 @@ void TForm::PaintBackground(HDC DC)
     RestoreDC(DC, saved);
 }
 
-void TForm::NotifyMDIChildren(UINT Msg)
-{
-    for (int i = 0; i < MDIChildCount(); ++i)
-        if (HWND child = MDIChildren(i)->HandleIfAllocated())
-            SendMessageW(child, Msg, 0, 0);
-}
-
 void TForm::ShowingChanged()
 {
-    // A minimised or restored frame hides or shows every child with it.
-    if (FFormStyle != fsMDIForm)
-        return;
-    for (int i = 0; i < MDIChildCount(); ++i)
-        MDIChildren(i)->NotifyShowingChanged();
+    FBehaviour->ShowingChanged();
 }
 
 void TForm::Notification(TComponent* AComponent, TOperation Operation)
@@ -315,8 +246,7 @@ void TForm::Show()
         return;
     const int command[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
     ShowWindow(wnd, command[FWindowState]);
-    if (FFormStyle == fsMDIChild && FWindowState != wsMinimized)
-        SendMessageW(GetParent(wnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd), 0);
+    FBehaviour->Shown();
 }
 
 void TForm::Hide()
@@ -329,7 +259,7 @@ void TForm::Hide()
 
 void TForm::Close()
 {
-    TCloseAction action = FFormStyle == fsMDIChild ? caMinimize : caHide;
+    TCloseAction action = FBehaviour->DefaultCloseAction();
     if (OnClose)
         OnClose(this, action);
     if (action == caNone)
@@ -350,162 +280,49 @@ void TForm::Release()
         PostMessageW(wnd, CM_RELEASE, 0, 0);
 }
 
+// ---------------------------------------------------------------------------
+// The MDI frame's part, for every form
+
+HWND TForm::ClientHandle() const
+{
+    TMDIFrameBehaviour* frame = MDIFrame();
+    return frame ? frame->ClientHandle() : nullptr;
+}
+
 int TForm::MDIChildCount() const
 {
-    int count = 0;
-    if (FFormStyle != fsMDIForm || !ClientHandle() || !Application)
-        return 0;
-    for (int i = 0; i < Application->FormCount(); ++i)
-        if (Application->Forms(i)->FFormStyle == fsMDIChild && Application->Forms(i)->HandleAllocated())
-            ++count;
-    return count;
+    TMDIFrameBehaviour* frame = MDIFrame();
+    return frame ? frame->MDIChildCount() : 0;
 }
 
 TForm* TForm::MDIChildren(int Index) const
 {
-    if (FFormStyle == fsMDIForm && ClientHandle() && Application)
-        for (int i = 0; i < Application->FormCount(); ++i)
-        {
-            TForm* form = Application->Forms(i);
-            if (form->FFormStyle == fsMDIChild && form->HandleAllocated() && Index-- == 0)
-                return form;
-        }
-    return nullptr;
+    TMDIFrameBehaviour* frame = MDIFrame();
+    return frame ? frame->MDIChildren(Index) : nullptr;
+}
+
+TTileMode TForm::TileMode() const
+{
+    TMDIFrameBehaviour* frame = MDIFrame();
+    return frame ? frame->TileMode() : tbHorizontal;
+}
+
+void TForm::SetTileMode(TTileMode Value)
+{
+    if (TMDIFrameBehaviour* frame = MDIFrame())
+        frame->SetTileMode(Value);
 }
 
 void TForm::Tile()
 {
-    if (FFormStyle == fsMDIForm && ClientHandle())
-        SendMessageW(ClientHandle(), WM_MDITILE,
-                     FTileMode == tbHorizontal ? MDITILE_HORIZONTAL : MDITILE_VERTICAL, 0);
+    if (TMDIFrameBehaviour* frame = MDIFrame())
+        frame->Tile();
 }
 
 void TForm::Cascade()
 {
-    if (FFormStyle == fsMDIForm && ClientHandle())
-        SendMessageW(ClientHandle(), WM_MDICASCADE, 0, 0);
-}
-
-// ---------------------------------------------------------------------------
-// TApplication
-
-std::wstring DefaultApplicationTitle(const std::wstring& ExePath)
-{
-    const size_t slash = ExePath.find_last_of(L"\\/");
-    std::wstring name = slash == std::wstring::npos ? ExePath : ExePath.substr(slash + 1);
-    name = name.substr(0, name.find(L'.'));
-    if (name.size() > 1)
-        CharLowerBuffW(name.data() + 1, static_cast<DWORD>(name.size() - 1));
-    return name;
-}
-
-TApplication::TApplication() : TComponent(nullptr)
-{
-    // The user-interface thread becomes a single-threaded apartment here,
-    // before any unit's start-up section runs.
-    FOleResult = OleInitialize(nullptr);
-    wchar_t path[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    FTitle = DefaultApplicationTitle(path);
-    FIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-}
-
-TApplication::~TApplication()
-{
-    DestroyComponents();
-    if (SUCCEEDED(FOleResult))
-        OleUninitialize();
-}
-
-void TApplication::Initialize()
-{
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
-}
-
-void TApplication::AddForm(TForm* Form)
-{
-    FForms.push_back(Form);
-}
-
-void TApplication::RemoveForm(TForm* Form)
-{
-    FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
-    if (FMainForm == Form)
-        FMainForm = nullptr;
-}
-
-void TApplication::FormFocused(TForm* Form)
-{
-    auto it = std::find(FForms.begin(), FForms.end(), Form);
-    if (it != FForms.end())
-        std::rotate(FForms.begin(), it, it + 1);
-}
-
-void TApplication::ShowMainForm()
-{
-    if (FMainForm)
-        FMainForm->Show();
-}
-
-void TApplication::Run()
-{
-    ShowMainForm();
-    while (HandleMessage())
-    {
-    }
-}
-
-void TApplication::Terminate()
-{
-    FTerminated = true;
-    PostQuitMessage(0);
-}
-
-void TApplication::DispatchOne(MSG& Msg)
-{
-    HWND client = FMainForm ? FMainForm->ClientHandle() : nullptr;
-    if (client && TranslateMDISysAccel(client, &Msg))
-        return;
-    TranslateMessage(&Msg);
-    DispatchMessageW(&Msg);
-}
-
-bool TApplication::HandleMessage()
-{
-    if (FTerminated)
-        return false;
-    MSG msg;
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0 || got == -1)
-    {
-        FTerminated = true;
-        return false;
-    }
-    DispatchOne(msg);
-    return !FTerminated;
-}
-
-// ---------------------------------------------------------------------------
-// TProgramUnits
-
-TProgramUnits::TProgramUnits(std::initializer_list<TUnit> Units) : FUnits(Units)
-{
-    FApplication = std::make_unique<TApplication>();
-    Application = FApplication.get();
-    for (const TUnit& unit : FUnits)
-        if (unit.Initialization)
-            unit.Initialization();
-}
-
-TProgramUnits::~TProgramUnits()
-{
-    FApplication->DestroyComponents();
-    for (auto it = FUnits.rbegin(); it != FUnits.rend(); ++it)
-        if (it->Finalization)
-            it->Finalization();
-    Application = nullptr;
-    FApplication.reset();
+    if (TMDIFrameBehaviour* frame = MDIFrame())
+        frame->Cascade();
 }
 
 } // namespace vcl

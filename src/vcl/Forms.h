@@ -1,11 +1,10 @@
-// Forms and the application object: MDI frames and children, the main form,
-// the message loop, and the list of forms in the order of their focus.
+// Forms: the windows the program's layouts describe. What every form does is
+// here; what an MDI frame or an MDI child adds lives in MDIFrame.h and
+// MDIChild.h, chosen by the form's FormStyle.
 #pragma once
 #include "Controls.h"
 #include "Graphics.h"
-#include "Units.h"
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +48,43 @@ enum TTileMode
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
-class TMDIClient;
+class TForm;
+class TMDIFrameBehaviour;
+
+// What a form's style makes of its window. A plain form uses this as it is;
+// an MDI frame and an MDI child override what they do differently.
+class TFormBehaviour
+{
+public:
+    explicit TFormBehaviour(TForm& Form) : FForm(Form) {}
+    virtual ~TFormBehaviour() = default;
+    TFormBehaviour(const TFormBehaviour&) = delete;
+    TFormBehaviour& operator=(const TFormBehaviour&) = delete;
+
+    virtual TMDIFrameBehaviour* AsMDIFrame() { return nullptr; }
+
+    virtual void CreateParams(TCreateParams& /*Params*/) {}
+    virtual void CreateWnd() {}
+    // Sees each message before the form does; true when it has answered it.
+    virtual bool WndProc(UINT /*Msg*/, WPARAM /*WParam*/, LPARAM /*LParam*/, LRESULT& /*Result*/)
+    {
+        return false;
+    }
+    virtual LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam);
+    virtual void DestroyWnd();
+    virtual void ShowingChanged() {}
+    // The form has just been put on the screen.
+    virtual void Shown() {}
+    // What closing the form does unless its OnClose says otherwise.
+    virtual TCloseAction DefaultCloseAction() const { return caHide; }
+
+protected:
+    TForm& Form() const { return FForm; }
+    static void NotifyShowingChanged(TForm& AForm);
+
+private:
+    TForm& FForm;
+};
 
 class TForm : public TWinControl
 {
@@ -63,7 +98,8 @@ public:
     const std::wstring& Caption() const { return FCaption; }
     void SetCaption(std::wstring Value);
     TFormStyle FormStyle() const { return FFormStyle; }
-    void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
+    // Set before the window exists, as the layouts do.
+    void SetFormStyle(TFormStyle Value);
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition Value) { FPosition = Value; }
     // Where the window goes when normal: for an MDI child, in its frame's client area.
@@ -100,12 +136,13 @@ public:
         });
     }
 
-    // MDI frames only.
+    // MDI frames only (MDIFrame.h); any other form has no client and no children.
+    TMDIFrameBehaviour* MDIFrame() const { return FBehaviour->AsMDIFrame(); }
     HWND ClientHandle() const;
     int MDIChildCount() const;
     TForm* MDIChildren(int Index) const;
-    TTileMode TileMode() const { return FTileMode; }
-    void SetTileMode(TTileMode Value) { FTileMode = Value; }
+    TTileMode TileMode() const;
+    void SetTileMode(TTileMode Value);
     void Tile();
     void Cascade();
 
@@ -122,97 +159,21 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    friend class TFormBehaviour;
     void RecordWindowState(WPARAM SizeType);
     void PaintBackground(HDC DC);
-    void NotifyMDIChildren(UINT Msg);
-    TForm* ParentFrame() const;
 
     std::wstring FClassName = L"TForm";
     std::wstring FCaption;
     TFormStyle FFormStyle = fsNormal;
+    std::unique_ptr<TFormBehaviour> FBehaviour;
     TPosition FPosition = poDesigned;
     int FDesignedLeft = 0, FDesignedTop = 0, FClientWidth = 0, FClientHeight = 0;
     TWindowState FWindowState = wsNormal;
     TColor FColor = clBtnFace;
     TFont FFont;
-    TTileMode FTileMode = tbHorizontal;
     bool FShown = false;
-    std::unique_ptr<TMDIClient> FClient;
     std::vector<std::function<void(TComponent*)>> FFieldClearers;
-};
-
-class TApplication : public TComponent
-{
-public:
-    TApplication();
-    ~TApplication() override;
-
-    void Initialize();
-
-    // Creates a form that the application owns; the first becomes the main form.
-    template <class T>
-    void CreateForm(T*& Reference)
-    {
-        Reference = Create<T>(*this);
-        if (!FMainForm)
-            FMainForm = Reference;
-    }
-
-    // Shows the main form and runs the message loop until Terminate.
-    void Run();
-    void ShowMainForm();
-    void Terminate();
-    bool Terminated() const { return FTerminated; }
-    // Handles one message, waiting for it; false once the loop must end.
-    bool HandleMessage();
-
-    TForm* MainForm() const { return FMainForm; }
-    const std::wstring& Title() const { return FTitle; }
-    void SetTitle(std::wstring Value) { FTitle = std::move(Value); }
-    HICON Icon() const { return FIcon; }
-
-    // Every form, the one that had the focus most recently first; forms that
-    // never had it after those, in the order they were created.
-    int FormCount() const { return static_cast<int>(FForms.size()); }
-    TForm* Forms(int Index) const { return FForms.at(static_cast<size_t>(Index)); }
-
-private:
-    friend class TForm;
-    void AddForm(TForm* Form);
-    void RemoveForm(TForm* Form);
-    void FormFocused(TForm* Form);
-    void DispatchOne(MSG& Msg);
-
-    std::wstring FTitle;
-    HICON FIcon = nullptr;
-    TForm* FMainForm = nullptr;
-    std::vector<TForm*> FForms;
-    bool FTerminated = false;
-    HRESULT FOleResult = E_FAIL;
-};
-
-// The application object, from the platform's start-up to its end.
-extern TApplication* Application;
-
-// The executable's file name up to its first full stop, every character
-// after the first in lower case: what the application is called by default.
-std::wstring DefaultApplicationTitle(const std::wstring& ExePath);
-
-// The platform's start-up and end: creates the application object, then runs
-// the units' start-up sections in the order given. At the end the
-// application frees its forms, the units' end sections run in reverse
-// order, and the application object goes.
-class TProgramUnits
-{
-public:
-    explicit TProgramUnits(std::initializer_list<TUnit> Units);
-    ~TProgramUnits();
-    TProgramUnits(const TProgramUnits&) = delete;
-    TProgramUnits& operator=(const TProgramUnits&) = delete;
-
-private:
-    std::unique_ptr<TApplication> FApplication;
-    std::vector<TUnit> FUnits;
 };
 
 } // namespace vcl

@@ -2,6 +2,7 @@
 // holding the message loop: units started, frame created, frame shown.
 #pragma once
 #include "FakeRuntime.h"
+#include "Application.h"
 #include "Forms.h"
 #include "Pump.h"
 #include "TestEnvironment.h"

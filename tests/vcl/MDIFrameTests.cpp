@@ -1,6 +1,7 @@
-// The component layer's part in arranging MDI children: the recorded window
-// state and the show commands it gives, the tile and cascade requests, and
-// the order in which a frame lists its children.
+// The MDI frame and its children (MDIFrame.cpp, MDIChild.cpp): the recorded
+// window state and the show commands it gives, the tile and cascade requests,
+// and the order in which a frame lists its children.
+#include "Application.h"
 #include "Forms.h"
 #include "FormProbes.h"
 #include "WindowSpies.h"

@@ -1,0 +1,134 @@
+#include "Application.h"
+
+#include "Forms.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <algorithm>
+
+namespace vcl
+{
+
+TApplication* Application = nullptr;
+
+std::wstring DefaultApplicationTitle(const std::wstring& ExePath)
+{
+    const size_t slash = ExePath.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? ExePath : ExePath.substr(slash + 1);
+    name = name.substr(0, name.find(L'.'));
+    if (name.size() > 1)
+        CharLowerBuffW(name.data() + 1, static_cast<DWORD>(name.size() - 1));
+    return name;
+}
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+    // The user-interface thread becomes a single-threaded apartment here,
+    // before any unit's start-up section runs.
+    FOleResult = OleInitialize(nullptr);
+    wchar_t path[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    FTitle = DefaultApplicationTitle(path);
+    FIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+    if (SUCCEEDED(FOleResult))
+        OleUninitialize();
+}
+
+void TApplication::Initialize()
+{
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+}
+
+void TApplication::AddForm(TForm* Form)
+{
+    FForms.push_back(Form);
+}
+
+void TApplication::RemoveForm(TForm* Form)
+{
+    FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
+    if (FMainForm == Form)
+        FMainForm = nullptr;
+}
+
+void TApplication::FormFocused(TForm* Form)
+{
+    auto it = std::find(FForms.begin(), FForms.end(), Form);
+    if (it != FForms.end())
+        std::rotate(FForms.begin(), it, it + 1);
+}
+
+void TApplication::ShowMainForm()
+{
+    if (FMainForm)
+        FMainForm->Show();
+}
+
+void TApplication::Run()
+{
+    ShowMainForm();
+    while (HandleMessage())
+    {
+    }
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    PostQuitMessage(0);
+}
+
+void TApplication::DispatchOne(MSG& Msg)
+{
+    HWND client = FMainForm ? FMainForm->ClientHandle() : nullptr;
+    if (client && TranslateMDISysAccel(client, &Msg))
+        return;
+    TranslateMessage(&Msg);
+    DispatchMessageW(&Msg);
+}
+
+bool TApplication::HandleMessage()
+{
+    if (FTerminated)
+        return false;
+    MSG msg;
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1)
+    {
+        FTerminated = true;
+        return false;
+    }
+    DispatchOne(msg);
+    return !FTerminated;
+}
+
+// ---------------------------------------------------------------------------
+// TProgramUnits
+
+TProgramUnits::TProgramUnits(std::initializer_list<TUnit> Units) : FUnits(Units)
+{
+    FApplication = std::make_unique<TApplication>();
+    Application = FApplication.get();
+    for (const TUnit& unit : FUnits)
+        if (unit.Initialization)
+            unit.Initialization();
+}
+
+TProgramUnits::~TProgramUnits()
+{
+    FApplication->DestroyComponents();
+    for (auto it = FUnits.rbegin(); it != FUnits.rend(); ++it)
+        if (it->Finalization)
+            it->Finalization();
+    Application = nullptr;
+    FApplication.reset();
+}
+
+} // namespace vcl

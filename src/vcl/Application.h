@@ -1,0 +1,94 @@
+// The application object and the program's unit list: the message loop, the
+// main form, the list of forms in the order of their focus, and the start-up
+// and end of the program around them.
+#pragma once
+#include "Classes.h"
+#include "Units.h"
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vcl
+{
+
+class TForm;
+
+class TApplication : public TComponent
+{
+public:
+    TApplication();
+    ~TApplication() override;
+
+    void Initialize();
+
+    // Creates a form that the application owns; the first becomes the main form.
+    template <class T>
+    void CreateForm(T*& Reference)
+    {
+        Reference = Create<T>(*this);
+        if (!FMainForm)
+            FMainForm = Reference;
+    }
+
+    // Shows the main form and runs the message loop until Terminate.
+    void Run();
+    void ShowMainForm();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Handles one message, waiting for it; false once the loop must end.
+    bool HandleMessage();
+
+    TForm* MainForm() const { return FMainForm; }
+    const std::wstring& Title() const { return FTitle; }
+    void SetTitle(std::wstring Value) { FTitle = std::move(Value); }
+    HICON Icon() const { return FIcon; }
+
+    // Every form, the one that had the focus most recently first; forms that
+    // never had it after those, in the order they were created.
+    int FormCount() const { return static_cast<int>(FForms.size()); }
+    TForm* Forms(int Index) const { return FForms.at(static_cast<size_t>(Index)); }
+
+private:
+    friend class TForm;
+    void AddForm(TForm* Form);
+    void RemoveForm(TForm* Form);
+    void FormFocused(TForm* Form);
+    void DispatchOne(MSG& Msg);
+
+    std::wstring FTitle;
+    HICON FIcon = nullptr;
+    TForm* FMainForm = nullptr;
+    std::vector<TForm*> FForms;
+    bool FTerminated = false;
+    HRESULT FOleResult = E_FAIL;
+};
+
+// The application object, from the platform's start-up to its end.
+extern TApplication* Application;
+
+// The executable's file name up to its first full stop, every character
+// after the first in lower case: what the application is called by default.
+std::wstring DefaultApplicationTitle(const std::wstring& ExePath);
+
+// The platform's start-up and end: creates the application object, then runs
+// the units' start-up sections in the order given. At the end the
+// application frees its forms, the units' end sections run in reverse
+// order, and the application object goes.
+class TProgramUnits
+{
+public:
+    explicit TProgramUnits(std::initializer_list<TUnit> Units);
+    ~TProgramUnits();
+    TProgramUnits(const TProgramUnits&) = delete;
+    TProgramUnits& operator=(const TProgramUnits&) = delete;
+
+private:
+    std::unique_ptr<TApplication> FApplication;
+    std::vector<TUnit> FUnits;
+};
+
+} // namespace vcl

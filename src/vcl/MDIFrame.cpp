@@ -1,0 +1,144 @@
+#include "MDIFrame.h"
+
+#include "Application.h"
+
+namespace vcl
+{
+
+// The frame's MDI client window: the workspace behind the MDI children.
+class TMDIClient : public TWinControl
+{
+public:
+    explicit TMDIClient(TForm& Frame) : TWinControl(nullptr), FFrame(Frame) {}
+
+protected:
+    void CreateParams(TCreateParams& Params) override
+    {
+        TWinControl::CreateParams(Params);
+        Params.WindowClass = L"MDICLIENT";
+        Params.SystemClass = true;
+        Params.Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL;
+        Params.ExStyle = WS_EX_CLIENTEDGE;
+        Params.Param = &FCreate;
+    }
+
+    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override
+    {
+        if (Msg == WM_ERASEBKGND)
+        {
+            RECT r;
+            GetClientRect(HandleIfAllocated(), &r);
+            TBrushHandle brush(FFrame.Color());
+            FillRect(reinterpret_cast<HDC>(WParam), &r, brush.Handle());
+            return 1;
+        }
+        return TWinControl::WndProc(Msg, WParam, LParam);
+    }
+
+private:
+    TForm& FFrame;
+    CLIENTCREATESTRUCT FCreate{nullptr, 0xFF00};
+};
+
+TMDIFrameBehaviour::TMDIFrameBehaviour(TForm& Form) : TFormBehaviour(Form) {}
+
+TMDIFrameBehaviour::~TMDIFrameBehaviour() = default;
+
+HWND TMDIFrameBehaviour::ClientHandle() const
+{
+    return FClient ? FClient->HandleIfAllocated() : nullptr;
+}
+
+void TMDIFrameBehaviour::CreateWnd()
+{
+    if (FClient)
+        return;
+    FClient = std::make_unique<TMDIClient>(Form());
+    FClient->SetAlign(alClient);
+    FClient->SetParent(&Form());
+}
+
+void TMDIFrameBehaviour::DestroyWnd()
+{
+    // The workspace and the children in it go before the frame.
+    FClient.reset();
+    DestroyWindow(Form().HandleIfAllocated());
+}
+
+LRESULT TMDIFrameBehaviour::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    // DefFrameProc would stretch the MDI client over the whole frame; the
+    // frame's aligned controls share its client area out instead.
+    if (Msg == WM_SIZE)
+        return 0;
+    return DefFrameProcW(Form().HandleIfAllocated(), ClientHandle(), Msg, WParam, LParam);
+}
+
+bool TMDIFrameBehaviour::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result)
+{
+    switch (Msg)
+    {
+    case WM_MOVE:
+        // A web view inside a child must hear that its window moved on the screen.
+        NotifyMDIChildren(CM_ANCESTORMOVED);
+        return false;
+    case WM_ERASEBKGND:
+        // The toolbar and the client cover the whole frame.
+        Result = DefaultHandler(Msg, WParam, LParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMDIFrameBehaviour::ShowingChanged()
+{
+    // A minimised or restored frame hides or shows every child with it.
+    for (int i = 0; i < MDIChildCount(); ++i)
+        NotifyShowingChanged(*MDIChildren(i));
+}
+
+void TMDIFrameBehaviour::NotifyMDIChildren(UINT Msg)
+{
+    for (int i = 0; i < MDIChildCount(); ++i)
+        if (HWND child = MDIChildren(i)->HandleIfAllocated())
+            SendMessageW(child, Msg, 0, 0);
+}
+
+int TMDIFrameBehaviour::MDIChildCount() const
+{
+    int count = 0;
+    if (!ClientHandle() || !Application)
+        return 0;
+    for (int i = 0; i < Application->FormCount(); ++i)
+        if (Application->Forms(i)->FormStyle() == fsMDIChild && Application->Forms(i)->HandleAllocated())
+            ++count;
+    return count;
+}
+
+TForm* TMDIFrameBehaviour::MDIChildren(int Index) const
+{
+    if (ClientHandle() && Application)
+        for (int i = 0; i < Application->FormCount(); ++i)
+        {
+            TForm* form = Application->Forms(i);
+            if (form->FormStyle() == fsMDIChild && form->HandleAllocated() && Index-- == 0)
+                return form;
+        }
+    return nullptr;
+}
+
+void TMDIFrameBehaviour::Tile()
+{
+    if (HWND client = ClientHandle())
+        SendMessageW(client, WM_MDITILE, FTileMode == tbHorizontal ? MDITILE_HORIZONTAL : MDITILE_VERTICAL,
+                     0);
+}
+
+void TMDIFrameBehaviour::Cascade()
+{
+    if (HWND client = ClientHandle())
+        SendMessageW(client, WM_MDICASCADE, 0, 0);
+}
+
+} // namespace vcl

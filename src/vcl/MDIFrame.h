@@ -1,0 +1,45 @@
+// The MDI frame (FormStyle fsMDIForm): a form whose MDI client window holds
+// the MDI children, arranges them on request and tells them when the frame
+// moves, is minimised or comes back.
+#pragma once
+#include "Forms.h"
+
+#include <memory>
+
+namespace vcl
+{
+
+class TMDIClient;
+
+class TMDIFrameBehaviour : public TFormBehaviour
+{
+public:
+    explicit TMDIFrameBehaviour(TForm& Form);
+    ~TMDIFrameBehaviour() override;
+
+    TMDIFrameBehaviour* AsMDIFrame() override { return this; }
+
+    // The MDI client window, once the frame's window exists.
+    HWND ClientHandle() const;
+    // The MDI children whose windows exist, the most recently focused first.
+    int MDIChildCount() const;
+    TForm* MDIChildren(int Index) const;
+    TTileMode TileMode() const { return FTileMode; }
+    void SetTileMode(TTileMode Value) { FTileMode = Value; }
+    void Tile();
+    void Cascade();
+
+    void CreateWnd() override;
+    bool WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) override;
+    LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+    void DestroyWnd() override;
+    void ShowingChanged() override;
+
+private:
+    void NotifyMDIChildren(UINT Msg);
+
+    std::unique_ptr<TMDIClient> FClient;
+    TTileMode FTileMode = tbHorizontal;
+};
+
+} // namespace vcl
