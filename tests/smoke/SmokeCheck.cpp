@@ -127,14 +127,6 @@ std::optional<std::wstring> RecordedUserDataFolder(const fs::path& record)
     return std::nullopt;
 }
 
-// create_directories, but an existing folder is no error (MinGW's library says EEXIST).
-void CreateFolder(const fs::path& folder, std::error_code& error)
-{
-    fs::create_directories(folder, error);
-    if (error && fs::is_directory(folder))
-        error.clear();
-}
-
 size_t EntriesIn(const fs::path& folder)
 {
     std::error_code error;
@@ -309,12 +301,13 @@ bool SmokeRun::Prepare()
         return failed(L"could not remove " + profile.wstring() + L": " + ErrorText(error));
     fs::remove(FRecord, error);
     RemoveOldShots();
-    CreateFolder(FOptions.Work, error);
+    fs::create_directories(FOptions.Work, error);
     if (error)
         return failed(L"could not create " + FOptions.Work.wstring() + L": " + ErrorText(error));
-    // CopyFile: MinGW's copy_file refuses to overwrite.
-    for (const auto& [from, to] :
-         {std::pair{FOptions.Exe, FCopy}, {FOptions.Loader, FOptions.Work / L"WebView2Loader.dll"}})
+    // CopyFile: MinGW's copy_file fails with EEXIST on an existing file, overwrite_existing or not.
+    const std::pair<fs::path, fs::path> copies[] = {{FOptions.Exe, FCopy},
+                                                    {FOptions.Loader, FOptions.Work / L"WebView2Loader.dll"}};
+    for (const auto& [from, to] : copies)
         if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
             return failed(L"could not copy " + from.wstring() + L" to " + to.wstring() + L", error " +
                           std::to_wstring(GetLastError()));
@@ -583,7 +576,7 @@ int SmokeRun::Execute()
 int RunSmokeCheck(const Options& options)
 {
     std::error_code error;
-    CreateFolder(options.Out, error);
+    fs::create_directories(options.Out, error);
     Report report(options.Out / L"smoke.log");
     if (!report.Opened())
     {
