@@ -1,5 +1,6 @@
 #include "SmokeCheck.h"
 
+#include "Json.h"
 #include "Report.h"
 #include "Screenshot.h"
 #include "Target.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -117,12 +119,7 @@ std::optional<std::wstring> RecordedUserDataFolder(const fs::path& record)
         const size_t end = line.rfind(" options=");
         if (start == std::string::npos || end == std::string::npos || end < start)
             continue;
-        const std::string folder = line.substr(start + 10, end - start - 10);
-        const int size =
-            MultiByteToWideChar(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()), nullptr, 0);
-        std::wstring wide(size, L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()), wide.data(), size);
-        return wide;
+        return e2e::Wide(std::string_view(line).substr(start + 10, end - start - 10)); // the record is UTF-8
     }
     return std::nullopt;
 }

@@ -16,6 +16,15 @@ std::string Utf8(std::wstring_view text)
     return bytes;
 }
 
+std::wstring Wide(std::string_view utf8)
+{
+    const int length = static_cast<int>(utf8.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    std::wstring text(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, text.data(), size);
+    return text;
+}
+
 void JsonWriter::Key(std::string_view key)
 {
     if (FNeedComma)

@@ -10,6 +10,7 @@ namespace e2e
 {
 
 std::string Utf8(std::wstring_view text);
+std::wstring Wide(std::string_view utf8);
 
 class JsonWriter
 {

@@ -340,14 +340,6 @@ std::vector<std::wstring> Words(const std::wstring& line)
     return words;
 }
 
-std::wstring Wide(const std::string& utf8)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
-    return text;
-}
-
 void Answer(const std::string& json)
 {
     std::fwrite(json.data(), 1, json.size(), stdout);
