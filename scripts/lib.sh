@@ -91,10 +91,12 @@ ensure_display() {
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
         started_xvfb=$!
         export DISPLAY=":$n"
-        for _ in $(seq 50); do
-            xdpyinfo >/dev/null 2>&1 && return
+        local deadline=$((SECONDS + 20))
+        until xdpyinfo >/dev/null 2>&1; do
+            kill -0 "$started_xvfb" 2>/dev/null && [ $SECONDS -lt $deadline ] || break
             sleep 0.1
         done
+        xdpyinfo >/dev/null 2>&1 && return
         kill "$started_xvfb" 2>/dev/null || true
         started_xvfb=""
     done
@@ -118,8 +120,22 @@ ensure_prefix() {
         wineboot --init >/dev/null 2>&1 || true
         wineserver -w
     fi
+    install_prefix_fonts
     [ -n "${DISPLAY:-}" ] && configure_prefix
     return 0
+}
+
+# Windows draws the caption buttons with glyphs of the Marlett font. Debian's
+# Wine 8 looks for its own fonts (fonts-wine, /usr/share/wine/fonts) under
+# Z:\usr\share\wine\../fonts, a name its file layer cannot resolve, so it
+# never loads them and draws the glyph codes ("0 1 r") in another font. Every
+# Wine process loads the fonts in C:\windows\Fonts of its prefix: Marlett goes
+# there, in a fresh prefix and in a reused one.
+install_prefix_fonts() {
+    local font=/usr/share/wine/fonts/marlett.ttf
+    local dir="$WINEPREFIX/drive_c/windows/Fonts"
+    mkdir -p "$dir"
+    cmp -s "$font" "$dir/marlett.ttf" || cp "$font" "$dir/marlett.ttf"
 }
 
 # Without a window manager on the virtual display, Wine manages the windows
@@ -128,6 +144,32 @@ configure_prefix() {
     local reg="$WINEPREFIX/zafirel-settings.reg"
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n"Decorated"="N"\r\n' >"$reg"
     wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || true
+}
+
+# Until an X window whose name matches the pattern exists, at most $2 seconds.
+wait_for_window() {
+    local deadline=$((SECONDS + $2))
+    until xdotool search --name "$1" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+# Takes screenshots into $1 until two in a row are the same picture (what was
+# being drawn is drawn), at most $2 seconds.
+wait_for_still_screen() {
+    local shot="$1" deadline=$((SECONDS + $2)) previous="$1.previous.png"
+    import -window root "$previous"
+    while :; do
+        import -window root "$shot"
+        [ "$(compare -metric AE "$previous" "$shot" null: 2>&1)" = 0 ] && break
+        if [ $SECONDS -ge $deadline ]; then
+            rm -f "$previous"
+            return 1
+        fi
+        mv "$shot" "$previous"
+    done
+    rm -f "$previous"
 }
 
 stop_prefix_server() {
