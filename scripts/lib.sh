@@ -176,9 +176,27 @@ stop_prefix_server() {
     wineserver -k 2>/dev/null || true
 }
 
+# The user's registration of the WebView2 Runtime, the key as the program
+# spells it in src/webview/uWVRuntimeInfo.h.
+runtime_key() {
+    local key
+    key=$(tr -d '\n' <"$root/src/webview/uWVRuntimeInfo.h" |
+        sed -n 's/.*RuntimeClientKey\[\] *= *L"\([^"]*\)".*/\1/p' | sed 's/\\\\/\\/g')
+    [ -n "$key" ] || { echo "no RuntimeClientKey in src/webview/uWVRuntimeInfo.h" >&2; return 1; }
+    echo "HKCU\\$key"
+}
+
 # Marks the WebView2 Runtime as installed for the current user of the prefix,
 # the way its installer registers it, so the test double can stand in for it.
 mark_runtime_installed() {
-    wine reg add 'HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
-        /v pv /t REG_SZ /d 120.0.2210.91 /f >/dev/null 2>&1
+    local key
+    key=$(runtime_key) || exit 1
+    wine reg add "$key" /v pv /t REG_SZ /d 120.0.2210.91 /f >/dev/null 2>&1
+}
+
+# The runtime missing again, as on a machine without it.
+mark_runtime_missing() {
+    local key
+    key=$(runtime_key) || exit 1
+    wine reg delete "$key" /f >/dev/null 2>&1 || true
 }

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "SysUtils.h"
 #include "uChildForm.h"
 #include "uWVLoader.h"
 
@@ -108,26 +109,11 @@ namespace
 // The start-up's reference to the callable the loader invokes.
 wv::TLoaderNotifyEvent EnvironmentCreatedCallable;
 
-std::wstring ExecutablePath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;)
-    {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size())
-        {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 void Initialization()
 {
     wv::SetGlobalWebView2Loader(std::make_unique<wv::TWVLoader>(nullptr));
     wv::TWVLoader* loader = wv::GlobalWebView2Loader();
-    loader->SetUserDataFolder(ProfileFolder(ExecutablePath()));
+    loader->SetUserDataFolder(ProfileFolder(vcl::ExecutablePath()));
     EnvironmentCreatedCallable = std::make_shared<const std::function<void(vcl::TObject*)>>(
         [](vcl::TObject* Sender) { LoaderEnvironmentCreated(Sender); });
     loader->OnEnvironmentCreated = EnvironmentCreatedCallable;

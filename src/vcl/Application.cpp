@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Forms.h"
+#include "SysUtils.h"
 
 #include <commctrl.h>
 #include <ole2.h>
@@ -27,9 +28,7 @@ TApplication::TApplication() : TComponent(nullptr)
     // The user-interface thread becomes a single-threaded apartment here,
     // before any unit's start-up section runs.
     FOleResult = OleInitialize(nullptr);
-    wchar_t path[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    FTitle = DefaultApplicationTitle(path);
+    FTitle = DefaultApplicationTitle(ExecutablePath());
     FIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
 }
 

@@ -13,11 +13,6 @@ namespace wv
 namespace
 {
 
-const wchar_t* NullIfEmpty(const std::wstring& Text)
-{
-    return Text.empty() ? nullptr : Text.c_str();
-}
-
 // Calls an event through a copy: the handler may free the browser, and the
 // event member with it, while it runs.
 template <class Event, class... Args>
@@ -60,22 +55,12 @@ bool TWVBrowser::CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment)
 bool TWVBrowser::CreateOwnEnvironment()
 {
     TWVLoader* loader = GlobalWebView2Loader();
-    TLifeLinkPtr<TWVBrowser> link = FLink;
-    auto handler = MakeCompletionHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                         ICoreWebView2Environment*>(
-        [link](HRESULT ErrorCode, ICoreWebView2Environment* Environment) {
-            if (TWVBrowser* browser = link->Target())
-                browser->EnvironmentCompleted(ErrorCode, Environment);
-        });
-    auto options = MakeEnvironmentOptions({L"", L"", FTargetCompatibleBrowserVersion, FAllowSingleSignOn});
     FState = TState::CreatingEnvironment;
-    HRESULT result =
-        loader->CreateEnvironmentEntry()(NullIfEmpty(loader->BrowserExecPath()),
-                                         NullIfEmpty(loader->UserDataFolder()), options.Get(), handler.Get());
-    if (FAILED(result) && FState == TState::CreatingEnvironment)
-        Fail(result, NotCreated + L"the WebView2 Runtime refused to create its browser environment, error " +
-                         HResultText(result) + L".");
-    return SUCCEEDED(result);
+    HRESULT result = RequestEnvironment(loader->CreateEnvironmentEntry(), loader->BrowserExecPath(),
+                                        loader->UserDataFolder(),
+                                        {L"", L"", FTargetCompatibleBrowserVersion, FAllowSingleSignOn},
+                                        FLink, &TWVBrowser::EnvironmentCompleted);
+    return Requested(result, TState::CreatingEnvironment, L"to create its browser environment");
 }
 
 void TWVBrowser::EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environment* Environment)
@@ -107,10 +92,15 @@ bool TWVBrowser::CreateController(ICoreWebView2Environment* Environment)
         });
     FState = TState::CreatingController;
     HRESULT result = Environment->CreateCoreWebView2Controller(FParentWindow, handler.Get());
-    if (FAILED(result) && FState == TState::CreatingController)
-        Fail(result, NotCreated + L"the WebView2 Runtime refused to start creating it, error " +
-                         HResultText(result) + L".");
-    return SUCCEEDED(result);
+    return Requested(result, TState::CreatingController, L"to start creating it");
+}
+
+bool TWVBrowser::Requested(HRESULT Result, TState While, const wchar_t* Refusal)
+{
+    if (FAILED(Result) && FState == While)
+        Fail(Result, NotCreated + L"the WebView2 Runtime refused " + Refusal + L", error " +
+                         HResultText(Result) + L".");
+    return SUCCEEDED(Result);
 }
 
 void TWVBrowser::ControllerCompleted(HRESULT ErrorCode, ICoreWebView2Controller* Controller)

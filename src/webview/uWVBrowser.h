@@ -89,6 +89,8 @@ private:
 
     bool CreateOwnEnvironment();
     bool CreateController(ICoreWebView2Environment* Environment);
+    // What a request returned: a refusal fails the creation, unless an answer came first.
+    bool Requested(HRESULT Result, TState While, const wchar_t* Refusal);
     void EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environment* Environment);
     void ControllerCompleted(HRESULT ErrorCode, ICoreWebView2Controller* Controller);
     HRESULT ConnectWebView(std::wstring& FailedStep);

@@ -90,4 +90,14 @@ Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> MakeEnvironmentOptions(
     return MakeComObject<TEnvironmentOptions>(Settings);
 }
 
+HRESULT RequestEnvironment(PFN_CreateCoreWebView2EnvironmentWithOptions Entry,
+                           const std::wstring& BrowserExecPath, const std::wstring& UserDataFolder,
+                           const TEnvironmentSettings& Settings,
+                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* Handler)
+{
+    auto nullIfEmpty = [](const std::wstring& Text) { return Text.empty() ? nullptr : Text.c_str(); };
+    auto options = MakeEnvironmentOptions(Settings);
+    return Entry(nullIfEmpty(BrowserExecPath), nullIfEmpty(UserDataFolder), options.Get(), Handler);
+}
+
 } // namespace wv

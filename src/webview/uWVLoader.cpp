@@ -14,11 +14,6 @@ namespace wv
 namespace
 {
 
-const wchar_t* NullIfEmpty(const std::wstring& Text)
-{
-    return Text.empty() ? nullptr : Text.c_str();
-}
-
 std::wstring DescribeUserDataFolder(const std::wstring& Folder)
 {
     return L"User data folder: " + (Folder.empty() ? std::wstring(L"(the runtime's default)") : Folder) +
@@ -137,18 +132,11 @@ bool TWVLoader::InitializeCom()
 
 bool TWVLoader::RequestEnvironment()
 {
-    TLifeLinkPtr<TWVLoader> link = FLink;
-    auto handler = MakeCompletionHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                         ICoreWebView2Environment*>(
-        [link](HRESULT ErrorCode, ICoreWebView2Environment* Environment) {
-            if (TWVLoader* loader = link->Target())
-                loader->EnvironmentCompleted(ErrorCode, Environment);
-        });
-    auto options = MakeEnvironmentOptions(
-        {FAdditionalBrowserArguments, FLanguage, FTargetCompatibleBrowserVersion, FAllowSingleSignOn});
     FState = TState::Pending;
-    HRESULT result = FCreateEnvironment(NullIfEmpty(FBrowserExecPath), NullIfEmpty(FUserDataFolder),
-                                        options.Get(), handler.Get());
+    HRESULT result = wv::RequestEnvironment(
+        FCreateEnvironment, FBrowserExecPath, FUserDataFolder,
+        {FAdditionalBrowserArguments, FLanguage, FTargetCompatibleBrowserVersion, FAllowSingleSignOn}, FLink,
+        &TWVLoader::EnvironmentCompleted);
     if (SUCCEEDED(result))
         return true;
     if (FState == TState::Pending)

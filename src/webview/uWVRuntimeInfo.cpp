@@ -10,11 +10,6 @@ namespace wv
 namespace
 {
 
-constexpr wchar_t MachineKey[] =
-    L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-constexpr wchar_t UserKey[] =
-    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-
 std::optional<TVersionNumber> RegisteredVersion(HKEY Root, const wchar_t* SubKey, REGSAM View)
 {
     TRegistryKey key(Root, SubKey, KEY_QUERY_VALUE | View);
@@ -28,10 +23,10 @@ std::optional<TVersionNumber> RegisteredVersion(HKEY Root, const wchar_t* SubKey
 
 std::optional<TInstalledRuntime> FindInstalledRuntime()
 {
-    if (auto version = RegisteredVersion(HKEY_LOCAL_MACHINE, MachineKey, KEY_WOW64_32KEY))
-        return TInstalledRuntime{*version, std::wstring(L"HKEY_LOCAL_MACHINE\\") + MachineKey};
-    if (auto version = RegisteredVersion(HKEY_CURRENT_USER, UserKey, 0))
-        return TInstalledRuntime{*version, std::wstring(L"HKEY_CURRENT_USER\\") + UserKey};
+    if (auto version = RegisteredVersion(HKEY_LOCAL_MACHINE, RuntimeClientKey, KEY_WOW64_32KEY))
+        return TInstalledRuntime{*version, std::wstring(L"HKEY_LOCAL_MACHINE\\") + RuntimeClientKey};
+    if (auto version = RegisteredVersion(HKEY_CURRENT_USER, RuntimeClientKey, 0))
+        return TInstalledRuntime{*version, std::wstring(L"HKEY_CURRENT_USER\\") + RuntimeClientKey};
     return std::nullopt;
 }
 

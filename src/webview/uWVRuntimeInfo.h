@@ -9,6 +9,12 @@
 namespace wv
 {
 
+// Where the runtime's installer registers it: under HKEY_LOCAL_MACHINE for the
+// machine, under HKEY_CURRENT_USER for one user; its value "pv" is the version.
+// The scripts and the end-to-end tests read the key from this line as well.
+inline constexpr wchar_t RuntimeClientKey[] =
+    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
 struct TInstalledRuntime
 {
     TVersionNumber Version;

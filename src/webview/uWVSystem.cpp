@@ -1,5 +1,7 @@
 #include "uWVSystem.h"
 
+#include "SysUtils.h"
+
 #include <objbase.h>
 
 #include <cstdio>
@@ -10,19 +12,8 @@ namespace wv
 
 std::wstring ExecutableFolder()
 {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;)
-    {
-        DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size())
-        {
-            std::wstring path(buffer.data(), length);
-            return path.substr(0, path.find_last_of(L'\\') + 1);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::wstring path = vcl::ExecutablePath();
+    return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
 std::wstring FullPathName(const std::wstring& Path)

@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "Pump.h"
 #include "TestEnvironment.h"
+#include "WindowText.h"
 #include "uChildForm.h"
 #include "uMainForm.h"
 #include "uWVLoader.h"
@@ -62,12 +63,7 @@ protected:
                    child->Caption() != L"Velta de Zafirel";
         });
     }
-    static std::wstring WindowText(HWND wnd)
-    {
-        wchar_t text[512] = {};
-        GetWindowTextW(wnd, text, 512);
-        return text;
-    }
+    static std::wstring WindowText(HWND wnd) { return testing_support::TextOf(wnd); }
     // The URLs the double was told to navigate to, in order.
     std::vector<std::wstring> Navigations() const
     {

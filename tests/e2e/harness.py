@@ -12,6 +12,7 @@ ZAFIREL_BUILD_DIR, DISPLAY and (optionally) WINEPREFIX.
 
 import json
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -24,7 +25,18 @@ CHILD_CAPTION = "Velta de Zafirel"
 APP_TITLE = "Zafirel"  # the executable's name up to its first full stop
 DOUBLE_TITLE = "Test double: "  # the double's title for a page: this and the URL
 LATER_PAGE = "https://www.google.es/"
-RUNTIME_KEY = r"HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+
+
+def _runtime_key():
+    """The user's registration of the runtime, the key as the program spells it."""
+    header = Path(__file__).resolve().parents[2] / "src" / "webview" / "uWVRuntimeInfo.h"
+    found = re.search(r'RuntimeClientKey\[\]\s*=\s*L"([^"]*)"', header.read_text())
+    if not found:
+        raise RuntimeError(f"no RuntimeClientKey in {header}")
+    return "HKCU\\" + found.group(1).replace("\\\\", "\\")
+
+
+RUNTIME_KEY = _runtime_key()
 RUNTIME_VERSION = "120.0.2210.91"
 CRASH_MARKS = ("Unhandled page fault", "Unhandled exception")
 # Toolbar indices of the five buttons; separators lie between and after them.

@@ -1,5 +1,7 @@
 #include "ModalBoxWatcher.h"
 
+#include "WindowText.h"
+
 #include <algorithm>
 
 namespace testing_support
@@ -7,20 +9,6 @@ namespace testing_support
 
 namespace
 {
-std::wstring TextOf(HWND wnd)
-{
-    wchar_t buffer[4096] = {};
-    GetWindowTextW(wnd, buffer, static_cast<int>(std::size(buffer)));
-    return buffer;
-}
-
-std::wstring ClassOf(HWND wnd)
-{
-    wchar_t buffer[256] = {};
-    GetClassNameW(wnd, buffer, static_cast<int>(std::size(buffer)));
-    return buffer;
-}
-
 bool OwnedByThisProcess(HWND wnd)
 {
     DWORD pid = 0;

@@ -1,5 +1,8 @@
 #include "TestEnvironment.h"
 
+#include "SysUtils.h"
+#include "uWVRuntimeInfo.h"
+
 #include <shellapi.h>
 
 #include <vector>
@@ -9,18 +12,10 @@ namespace testing_support
 
 const wchar_t* const InstalledRuntimeVersion = L"120.0.2210.91";
 
-namespace
-{
-const wchar_t* const RuntimeClientKey =
-    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-}
-
 std::wstring ExeDir()
 {
-    wchar_t path[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    std::wstring dir = path;
-    return dir.substr(0, dir.find_last_of(L'\\'));
+    const std::wstring path = vcl::ExecutablePath();
+    return path.substr(0, path.find_last_of(L'\\'));
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::wstring name, const std::wstring& value)
@@ -104,11 +99,11 @@ void SetRuntimeRegistration(const wchar_t* version)
 {
     if (!version)
     {
-        RegDeleteKeyW(HKEY_CURRENT_USER, RuntimeClientKey);
+        RegDeleteKeyW(HKEY_CURRENT_USER, wv::RuntimeClientKey);
         return;
     }
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, RuntimeClientKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, wv::RuntimeClientKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         return;
     RegSetValueExW(key, L"pv", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),

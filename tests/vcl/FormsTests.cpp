@@ -1,18 +1,14 @@
 #include "Application.h"
 #include "Forms.h"
 #include "Pump.h"
+#include "WindowText.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-std::wstring WindowText(HWND wnd)
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(wnd, text, 256);
-    return text;
-}
+using testing_support::TextOf;
 
 TEST(Form, CaptionIsTheWindowTextBeforeAndAfterTheWindowExists)
 {
@@ -21,9 +17,9 @@ TEST(Form, CaptionIsTheWindowTextBeforeAndAfterTheWindowExists)
     form->SetCaption(L"Before the window");
     HWND wnd = form->Handle();
     ASSERT_NE(wnd, nullptr);
-    EXPECT_EQ(WindowText(wnd), L"Before the window");
+    EXPECT_EQ(TextOf(wnd), L"Before the window");
     form->SetCaption(L"After");
-    EXPECT_EQ(WindowText(wnd), L"After");
+    EXPECT_EQ(TextOf(wnd), L"After");
 }
 
 TEST(Form, ReleaseFreesTheFormOnlyOnceBackInTheMessageLoop)

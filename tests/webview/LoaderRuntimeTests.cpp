@@ -2,6 +2,7 @@
 // the user's registration of the runtime, so they run one at a time and put it
 // back afterwards.
 #include "uWVLoader.h"
+#include "uWVRuntimeInfo.h"
 
 #include "ModalBoxWatcher.h"
 #include "Pump.h"
@@ -21,9 +22,8 @@ using testing_support::ScopedRuntimeRegistration;
 bool MachineWideRuntimeRegistered()
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                      L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", 0,
-                      KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wv::RuntimeClientKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
+        ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;

@@ -199,20 +199,6 @@ ResourceCounts Target::Counts() const
     return counts;
 }
 
-std::wstring ClassOf(HWND wnd)
-{
-    wchar_t name[256] = {};
-    GetClassNameW(wnd, name, static_cast<int>(std::size(name)));
-    return name;
-}
-
-std::wstring TextOf(HWND wnd)
-{
-    wchar_t text[4096] = {};
-    GetWindowTextW(wnd, text, static_cast<int>(std::size(text)));
-    return text;
-}
-
 std::wstring AskedTextOf(HWND wnd)
 {
     wchar_t text[4096] = {};

@@ -1,6 +1,8 @@
 // The program under test, seen from the driver's own process: found by its
 // executable, its windows read, its resource counts taken.
 #pragma once
+#include "WindowText.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -102,9 +104,9 @@ private:
     ScopedHandle FProcess;
 };
 
-std::wstring ClassOf(HWND wnd);
+using testing_support::ClassOf;
 // The text the system keeps for a window (no message to its owner).
-std::wstring TextOf(HWND wnd);
+using testing_support::TextOf;
 // The text the window's owner answers to WM_GETTEXT (tooltips keep theirs there).
 std::wstring AskedTextOf(HWND wnd);
 HWND ChildOfClass(HWND parent, const wchar_t* windowClass);
