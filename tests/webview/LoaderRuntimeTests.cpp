@@ -116,6 +116,7 @@ TEST_F(RuntimeVersion, OlderThanTargetedOnlyAddsAWarning)
 
 TEST_F(RuntimeVersion, WarningIsShownWithALaterFailureInOrder)
 {
+    SKIP_WITHOUT_X64_FIXTURE();
     ScopedRuntimeRegistration registration(L"94.0.992.31");
     wv::TWVLoader* loader = MakeGlobalLoader();
     loader->SetLoaderDllPath(FixtureLibrary(L"x64"));

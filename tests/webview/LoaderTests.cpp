@@ -98,6 +98,8 @@ TEST_P(LoaderFaults, FailWithOneClearEntryAndLeaveNothingBehind)
     TempDir dir;
     TempDir startFolder;
     const std::wstring library = c.Library(dir);
+    if (library == FixtureLibrary(L"x64"))
+        SKIP_WITHOUT_X64_FIXTURE();
     std::optional<testing_support::ScopedEnvironmentVariable> script;
     if (c.Script)
         script.emplace(L"WV2FAKE_SCRIPT", c.Script);

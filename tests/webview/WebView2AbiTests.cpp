@@ -115,6 +115,14 @@ TEST(WebView2Abi, MethodsSitInTheirDocumentedSlots)
     for (const Slot& slot : slots)
         EXPECT_EQ(slot.Actual, slot.Documented) << slot.Method;
 }
+#else
+TEST(WebView2Abi, MethodsSitInTheirDocumentedSlots)
+{
+    // MSVC's pointer to a virtual member function is the address of a thunk,
+    // with no documented way back to the slot number.
+    GTEST_SKIP() << "not checked with this compiler: slot numbers are read from the Itanium C++ ABI's member "
+                    "pointers (GCC, Clang); the MinGW build checks the same declarations";
+}
 #endif
 
 } // namespace

@@ -32,6 +32,19 @@ private:
 
 // <bin>\fixtures\<name>\WebView2Loader.dll: old, noentry, x64.
 std::wstring FixtureLibrary(const wchar_t* name);
+
+// The x64 fixture needs a compiler for x86-64 beside this build's: MinGW's, or
+// the Visual Studio generator's x64 platform. Other builds go without it
+// (tests/fakes/webview2loader/CMakeLists.txt), and its tests say so.
+#if defined(WV2FAKE_WITHOUT_X64_FIXTURE)
+#define SKIP_WITHOUT_X64_FIXTURE()                                                                           \
+    GTEST_SKIP()                                                                                             \
+        << "not checked in this build: no 64-bit loader library to refuse (the x64 fixture is built "        \
+           "by MinGW's x86-64 compiler or the Visual Studio generator)"
+#else
+#define SKIP_WITHOUT_X64_FIXTURE() static_cast<void>(0)
+#endif
+
 // The double beside the test executable.
 std::wstring DoubleLibrary();
 

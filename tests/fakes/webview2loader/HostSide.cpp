@@ -61,6 +61,46 @@ long BytesPopped(IUnknown* object, int slot, long argBytes)
                      : "esi", "edi", "memory", "cc");
     return popped;
 }
+#elif defined(_MSC_VER) && defined(_M_IX86)
+// The same call in MSVC's x86 inline assembler. The compiler saves and restores
+// the registers the block uses and addresses the locals through EBP, so they
+// stay reachable while ESP moves.
+bool CanMeasureStack()
+{
+    return true;
+}
+
+long BytesPopped(IUnknown* object, int slot, long argBytes)
+{
+    void* method = (*reinterpret_cast<void* const* const*>(object))[slot];
+    long dwords = argBytes / 4;
+    long padding = (16 - ((dwords + 1) * 4) % 16) % 16;
+    long popped = 0;
+    __asm {
+        mov eax, method
+        mov ecx, dwords
+        mov edx, object
+        mov ebx, padding
+        mov edi, esp
+        and esp, 0FFFFFFF0h
+        sub esp, ebx
+        test ecx, ecx
+        jz arguments_pushed
+    push_argument:
+        push 0
+        dec ecx
+        jnz push_argument
+    arguments_pushed:
+        push edx
+        mov esi, esp
+        call eax
+        mov eax, esp
+        sub eax, esi
+        mov esp, edi
+        mov popped, eax
+    }
+    return popped;
+}
 #else
 bool CanMeasureStack()
 {

@@ -43,7 +43,8 @@ void ExpectEverySlotPops(const char* name, IUnknown* object, const std::vector<l
 TEST_F(wv2fakeLibrary, EverySlotPopsWhatTheAbiTablesSay)
 {
     if (!CanMeasureStack())
-        GTEST_SKIP() << "measured only in 32-bit GCC builds";
+        GTEST_SKIP()
+            << "not checked in this build: the stack is measured only in 32-bit x86 builds (GCC or MSVC)";
     ASSERT_EQ(kWebViewBytes.size(), 58u);
     ASSERT_EQ(kControllerBytes.size(), 23u);
     const ComPtr<IUnknown> environment = MakeEnvironment();
@@ -245,7 +246,7 @@ TEST(wv2fakeFiles, AreTheLoaderFilesTheTestsExpect)
         {L"WebView2Loader.dll", IMAGE_FILE_MACHINE_I386, L"1.0.1020.30", true},
         {L"fixtures\\old\\WebView2Loader.dll", IMAGE_FILE_MACHINE_I386, L"0.9.579.0", true},
         {L"fixtures\\noentry\\WebView2Loader.dll", IMAGE_FILE_MACHINE_I386, L"1.0.1020.30", false},
-#if defined(__MINGW32__)
+#if !defined(WV2FAKE_WITHOUT_X64_FIXTURE)
         {L"fixtures\\x64\\WebView2Loader.dll", IMAGE_FILE_MACHINE_AMD64, L"1.0.1020.30", true},
 #endif
     };
