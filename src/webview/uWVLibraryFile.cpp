@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -18,13 +17,6 @@ namespace
 {
 
 constexpr size_t HeaderWindow = 64 * 1024; // PE headers sit at the start of the file
-
-std::wstring Hex4(unsigned Value)
-{
-    wchar_t text[8];
-    std::swprintf(text, 8, L"0x%04X", Value);
-    return text;
-}
 
 std::wstring MachineName(WORD Machine)
 {
@@ -45,8 +37,8 @@ std::wstring MachineName(WORD Machine)
 
 std::wstring Truncated(const std::wstring& Path, ULONGLONG Size, ULONGLONG Needed)
 {
-    return L"The WebView2 loader library is incomplete (" + std::to_wstring(Size) +
-           L" bytes, its headers call for at least " + std::to_wstring(Needed) + L"): " + Path +
+    return L"The WebView2 loader library is incomplete (" + DecimalText(Size) +
+           L" bytes, its headers call for at least " + DecimalText(Needed) + L"): " + Path +
            L". Replace it with an intact copy of WebView2Loader.dll.";
 }
 
@@ -114,8 +106,8 @@ std::wstring ImageProblem(const THeaderReader& Head, ULONGLONG Size, const std::
         return NotAnImage(Path);
     if (file.Machine != IMAGE_FILE_MACHINE_I386)
         return L"The WebView2 loader library is built for " + MachineName(file.Machine) + L" (machine type " +
-               Hex4(file.Machine) + L"), but this program needs the 32-bit x86 one (" +
-               Hex4(IMAGE_FILE_MACHINE_I386) + L"): " + Path +
+               HexText(file.Machine, 4) + L"), but this program needs the 32-bit x86 one (" +
+               HexText(IMAGE_FILE_MACHINE_I386, 4) + L"): " + Path +
                L". Replace it with the x86 WebView2Loader.dll.";
     if (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
         return NotAnImage(Path);

@@ -4,8 +4,7 @@
 
 #include <objbase.h>
 
-#include <cstdio>
-#include <cwchar>
+#include <iterator>
 #include <vector>
 
 namespace wv
@@ -48,12 +47,35 @@ std::wstring SystemMessage(DWORD Code)
 }
 } // namespace
 
+std::wstring DecimalText(unsigned long long Value)
+{
+    wchar_t text[24];
+    wchar_t* first = std::end(text);
+    do
+    {
+        *--first = static_cast<wchar_t>(L'0' + Value % 10);
+        Value /= 10;
+    } while (Value != 0);
+    return std::wstring(first, std::end(text));
+}
+
+std::wstring HexText(unsigned long Value, int Digits)
+{
+    std::wstring text;
+    for (int shift = 28; shift >= 0; shift -= 4)
+    {
+        const unsigned digit = (Value >> shift) & 0xF;
+        if (digit != 0 || !text.empty() || shift < 4 * Digits)
+            text += L"0123456789ABCDEF"[digit];
+    }
+    return L"0x" + text;
+}
+
 std::wstring HResultText(HRESULT Code)
 {
-    wchar_t hex[16];
-    std::swprintf(hex, 16, L"0x%08lX", static_cast<unsigned long>(Code));
+    const std::wstring hex = HexText(static_cast<unsigned long>(Code), 8);
     std::wstring message = SystemMessage(static_cast<DWORD>(Code));
-    return message.empty() ? std::wstring(hex) : std::wstring(hex) + L" (" + message + L")";
+    return message.empty() ? hex : hex + L" (" + message + L")";
 }
 
 std::wstring LastErrorText(DWORD Error)

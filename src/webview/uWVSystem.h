@@ -16,6 +16,12 @@ std::wstring ExecutableFolder();
 // `Path` made absolute against the current directory; unchanged if that fails.
 std::wstring FullPathName(const std::wstring& Path);
 
+// Numbers for messages: "1024"; "0x0040" (upper-case hex, at least `Digits`
+// digits). Written here because the C library's formatted output would be a
+// tenth of the executable, for these two uses.
+std::wstring DecimalText(unsigned long long Value);
+std::wstring HexText(unsigned long Value, int Digits);
+
 // "0x80004005 (Unspecified error)": the code in hex, and the system's text for
 // it where the system has one.
 std::wstring HResultText(HRESULT Code);

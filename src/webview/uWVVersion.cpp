@@ -1,5 +1,7 @@
 #include "uWVVersion.h"
 
+#include "uWVSystem.h"
+
 #include <cwctype>
 
 namespace wv
@@ -7,8 +9,8 @@ namespace wv
 
 std::wstring TVersionNumber::ToString() const
 {
-    return std::to_wstring(Major) + L'.' + std::to_wstring(Minor) + L'.' + std::to_wstring(Build) + L'.' +
-           std::to_wstring(Revision);
+    return DecimalText(Major) + L'.' + DecimalText(Minor) + L'.' + DecimalText(Build) + L'.' +
+           DecimalText(Revision);
 }
 
 std::optional<TVersionNumber> ParseVersionNumber(const std::wstring& Text)
