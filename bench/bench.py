@@ -1,4 +1,4 @@
-"""Benchmark: the program against the bare Win32 baseline, side by side in one run.
+"""Benchmark: the program against the bare Win32 baseline, measured in pairs.
 
 Both executables sit in <build>/bin beside the loader's test double, run on
 a Wine virtual desktop and are driven the same way, through the end-to-end
@@ -12,13 +12,22 @@ driver (tests/e2e/driver), from outside the process:
 - tile: the Horizontal button's command over those windows, each time after
   the Cascada button's has moved them all: the time until the program has
   answered the command (tiling windows already tiled moves nothing);
-- memory: private bytes (Wine: the process's VmData, which grows in steps of
-  64 KiB) after the windows minus before, per window; and, finer grained,
-  the private memory in use (Linux's RssAnon);
+- memory: private bytes (Wine: the process's VmData) after the windows minus
+  before, per window; and, finer grained, the private memory in use (Linux's
+  RssAnon);
 - size: the executable's size on disk, and the DLLs it imports.
 
-Prints medians with the spread (min-max) over the repetitions and the ratio
-program / baseline against the targets.
+The machine may be busy with other work, and its load drifts over minutes:
+two runs of the same executables an hour apart differed by a fifth. So the
+figures are taken in pairs: one run of the program and one of the baseline,
+back to back (who goes first alternates), on the same processors (the least
+busy ones when the pair starts; the X server and the prefix's wineserver are
+moved there too). Each pair gives one ratio per figure, and the table gives
+the median of those ratios with their spread. Pairs are added until the
+medians of the odd and of the even pairs agree within STABLE on every ratio
+(at least MIN_PAIRS, at most MAX_PAIRS), so a second run gives the same
+ratios within about that much. The start figures of a pair are medians over
+1 + START_RUNS starts of each executable.
 """
 
 import sys
@@ -28,19 +37,39 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import os
 import statistics
 import subprocess
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 
 from harness import CASCADA, DOUBLE_TITLE, HORIZONTAL, Failure, Session, build_dir  # noqa: E402
 
-REPETITIONS = int(os.environ.get("ZAFIREL_BENCH_REPETITIONS", "5"))
+MIN_PAIRS = int(os.environ.get("ZAFIREL_BENCH_MIN_PAIRS", "8"))
+MAX_PAIRS = int(os.environ.get("ZAFIREL_BENCH_MAX_PAIRS", "30"))
+STABLE = float(os.environ.get("ZAFIREL_BENCH_STABLE", "0.05"))
+CPU_COUNT = int(os.environ.get("ZAFIREL_BENCH_CPUS", "4"))  # processors a pair runs on
+# A start varies by a sixth from one to the next even on an idle machine
+# (Wine's own start-up), so each pair also starts each executable this many
+# more times, and its start figures are the medians of its starts.
+START_RUNS = int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "3"))
 WINDOWS = 100
-TILINGS = 2  # per repetition
+TILINGS = 2  # per run
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
                "advapi32.dll", "shell32.dll", "msvcrt.dll", "version.dll", "uxtheme.dll", "shlwapi.dll",
                "comdlg32.dll", "winspool.drv", "ntdll.dll"}
-TARGETS = {"start": 1.25, "window": 1.25, "tile": 1.1, "memory": 1.25}
+TARGETS = {"start": 1.25, "per_window": 1.25, "tile": 1.1, "memory": 1.10}
+SIZE_TARGET_KIB = 300
+ALLOWED_CPUS = os.sched_getaffinity(0)  # a run under taskset keeps to its processors
+
+
+def measure_start(exe, tag):
+    """A run that only starts the executable: its start figures."""
+    with Session(f"bench-{tag}", exe=exe) as session:
+        start = session.ask(f"wait-page 60000 {DOUBLE_TITLE}")
+        session.ask(f"close {session.frame()['hwnd']}")
+        if session.wait_exit(60) != 0:
+            raise Failure(f"{exe.name} ended with exit code {session.exit_code}")
+        return {"window": start["window_us"] / 1000, "start": start["page_us"] / 1000}
 
 
 def measure(exe, tag):
@@ -67,72 +96,189 @@ def measure(exe, tag):
         }
 
 
+# -- where a pair runs ----------------------------------------------------------
+
+
+def cpu_busy_times():
+    """Per processor: (busy, total) jiffies so far."""
+    times = {}
+    for line in Path("/proc/stat").read_text().splitlines():
+        name, *fields = line.split()
+        if name.startswith("cpu") and name != "cpu":
+            values = [int(v) for v in fields]
+            idle = values[3] + (values[4] if len(values) > 4 else 0)
+            times[int(name[3:])] = (sum(values) - idle, sum(values))
+    return times
+
+
+def least_busy_cpus(count):
+    """The `count` processors (of those this process may use) that were least busy over half a second."""
+    before = cpu_busy_times()
+    time.sleep(0.5)
+    after = cpu_busy_times()
+
+    def load(cpu):
+        busy = after[cpu][0] - before[cpu][0]
+        total = after[cpu][1] - before[cpu][1]
+        return busy / total if total else 1.0
+
+    ranked = sorted((cpu for cpu in ALLOWED_CPUS if cpu in after and cpu in before), key=lambda cpu: (load(cpu), cpu))
+    return set(ranked[:max(1, min(count, len(ranked)))])
+
+
+def processes_serving_this_run():
+    """The long-lived processes both runs of a pair talk to: this prefix's
+    wineserver and the X server of this display."""
+    prefix = os.environ.get("WINEPREFIX", str(build_dir() / "wineprefix")).encode()
+    display = os.environ.get("DISPLAY", "").encode()
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            argv = (entry / "cmdline").read_bytes().split(b"\0")
+            name = os.path.basename(argv[0])
+            if name.startswith(b"wineserver"):
+                environ = (entry / "environ").read_bytes().split(b"\0")
+                if b"WINEPREFIX=" + prefix in environ:
+                    found.append(int(entry.name))
+            elif name == b"Xvfb" and display and display in argv[1:]:
+                found.append(int(entry.name))
+        except OSError:
+            continue
+    return found
+
+
+def pin(cpus):
+    """This process (and so everything it starts) and the shared servers onto these processors."""
+    os.sched_setaffinity(0, cpus)
+    for pid in processes_serving_this_run():
+        try:
+            for task in Path(f"/proc/{pid}/task").iterdir():
+                os.sched_setaffinity(int(task.name), cpus)
+        except OSError:
+            pass  # a server that just ended; the next wine command starts one here
+
+
+def unpin():
+    pin(ALLOWED_CPUS)
+
+
+# -- the table ------------------------------------------------------------------
+
+
 def imports(exe):
     out = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(exe)], capture_output=True, text=True,
                          check=True).stdout
     return sorted(line.split(":", 1)[1].strip().lower() for line in out.splitlines() if "DLL Name:" in line)
 
 
-def summary(values):
-    return statistics.median(values), min(values), max(values)
+def ratio(program, baseline):
+    return program / baseline if baseline else float("inf")
 
 
-def cell(figures):
-    median, low, high = figures
-    return f"{median:.2f} [{low:.2f}-{high:.2f}]"
+def quartiles(values):
+    if len(values) < 2:
+        return values[0], values[0]
+    q = statistics.quantiles(values, n=4, method="inclusive")
+    return q[0], q[2]
 
 
 ROWS = [
-    ("start", "process start to first window's page (ms)", "start"),
-    ("window", "process start to first window (ms)", None),
-    ("per_window", "opening 100 windows, per window (ms)", "window"),
-    ("tile", "tiling 100 windows (ms)", "tile"),
-    ("memory", "private bytes per open window (KiB)", "memory"),
-    ("resident", "  resident private memory per window (KiB)", None),
+    ("start", "process start to first window's page (ms)"),
+    ("window", "process start to first window (ms)"),
+    ("per_window", "opening 100 windows, per window (ms)"),
+    ("tile", "tiling 100 windows (ms)"),
+    ("memory", "private bytes per open window (KiB)"),
+    ("resident", "  resident private memory per window (KiB)"),
 ]
 
 
-def print_table(results, sizes):
-    print(f"\n{'':44} {'program':>26} {'baseline':>26} {'ratio':>7}  target")
+def pair_ratios(pairs, key):
+    return [ratio(p[key], b[key]) for p, b in pairs]
+
+
+def halves_gap(pairs):
+    """Per figure: how far the median ratio of the odd pairs lies from that of the even ones."""
+    odd, even = pairs[0::2], pairs[1::2]
+    if not odd or not even:
+        return {key: float("inf") for key, _ in ROWS}
+    return {key: abs(statistics.median(pair_ratios(odd, key)) - statistics.median(pair_ratios(even, key)))
+            for key, _ in ROWS}
+
+
+def print_table(pairs, sizes):
+    def figures(values):
+        return f"{statistics.median(values):.2f} [{min(values):.2f}-{max(values):.2f}]"
+
+    gaps = halves_gap(pairs)
+    print(f"\n{'':44} {'program':>22} {'baseline':>22} {'ratio':>6} {'ratio spread':>24} {'odd/even':>8}  target")
     missed = []
-    for key, label, target_key in ROWS:
-        p, b = summary(results["program"][key]), summary(results["baseline"][key])
-        ratio = p[0] / b[0] if b[0] else float("inf")
-        target = TARGETS.get(target_key)
-        verdict = "" if target is None else f"<= {target:.2f}  {'ok' if ratio <= target else 'MISSED'}"
-        if target is not None and ratio > target:
+    for key, label in ROWS:
+        ratios = pair_ratios(pairs, key)
+        median = statistics.median(ratios)
+        low, high = quartiles(ratios)
+        spread = f"{low:.2f}-{high:.2f} ({min(ratios):.2f}-{max(ratios):.2f})"
+        target = TARGETS.get(key)
+        verdict = "" if target is None else f"<= {target:.2f}  {'ok' if median <= target else 'MISSED'}"
+        if target is not None and median > target:
             missed.append(label)
-        print(f"{label:44} {cell(p):>26} {cell(b):>26} {ratio:7.2f}  {verdict}")
-    program_kb, baseline_kb = sizes["program"] / 1024, sizes["baseline"] / 1024
-    size_ok = program_kb <= 400
-    print(f"{'executable size (KiB)':44} {program_kb:26.1f} {baseline_kb:26.1f} {program_kb / baseline_kb:7.2f}  "
-          f"<= 400 KiB  {'ok' if size_ok else 'MISSED'}")
+        print(f"{label:44} {figures([p[key] for p, _ in pairs]):>22} {figures([b[key] for _, b in pairs]):>22} "
+              f"{median:6.2f} {spread:>24} {gaps[key]:8.3f}  {verdict}")
+    program_kib, baseline_kib = sizes["program"] / 1024, sizes["baseline"] / 1024
+    size_ok = program_kib <= SIZE_TARGET_KIB
+    print(f"{'executable size (KiB)':44} {program_kib:22.1f} {baseline_kib:22.1f} {program_kib / baseline_kib:6.2f} "
+          f"{'':24} {'':8}  <= {SIZE_TARGET_KIB} KiB  {'ok' if size_ok else 'MISSED'}")
     if not size_ok:
         missed.append("executable size")
     return missed
 
 
+def run_pair(index, exes):
+    cpus = least_busy_cpus(CPU_COUNT)
+    pin(cpus)
+    try:
+        # Alternate who goes first, so neither always meets a warmer machine.
+        order = ["program", "baseline"] if index % 2 == 0 else ["baseline", "program"]
+        figures = {name: measure(exes[name], name) for name in order}
+        starts = {name: [figures[name]] for name in order}
+        for run in range(START_RUNS):
+            for name in order if run % 2 else reversed(order):
+                starts[name].append(measure_start(exes[name], name))
+        for name in order:
+            for key in ("window", "start"):
+                figures[name][key] = statistics.median(run[key] for run in starts[name])
+    finally:
+        unpin()
+    cpu_list = ",".join(map(str, sorted(cpus)))
+    print(f"pair {index + 1} on cpus {cpu_list} ({order[0]} first): "
+          + ", ".join(f"{key} {figures['program'][key]:.2f}/{figures['baseline'][key]:.2f}"
+                      f"={ratio(figures['program'][key], figures['baseline'][key]):.2f}" for key, _ in ROWS),
+          flush=True)
+    return figures["program"], figures["baseline"]
+
+
 def main():
     bin_dir = build_dir() / "bin"
     exes = {"program": bin_dir / "Zafirel.exe", "baseline": bin_dir / "ZafirelBaseline.exe"}
-    results = {name: {key: [] for key, _, _ in ROWS} for name in exes}
-    for repetition in range(REPETITIONS):
-        # Alternate who goes first, so neither always meets a warmer machine.
-        order = list(exes) if repetition % 2 == 0 else list(reversed(list(exes)))
-        for name in order:
-            figures = measure(exes[name], name)
-            for key, value in figures.items():
-                results[name][key].append(value)
-            print(f"repetition {repetition + 1} {name}: " + ", ".join(f"{k} {v:.2f}" for k, v in figures.items()),
-                  flush=True)
+    pairs = []
+    started = time.monotonic()
+    while len(pairs) < MAX_PAIRS:
+        pairs.append(run_pair(len(pairs), exes))
+        if len(pairs) >= MIN_PAIRS and len(pairs) % 2 == 0 and max(halves_gap(pairs).values()) <= STABLE:
+            break
     sizes = {name: exe.stat().st_size for name, exe in exes.items()}
-    missed = print_table(results, sizes)
+    missed = print_table(pairs, sizes)
     dlls = imports(exes["program"])
     others = [dll for dll in dlls if dll not in SYSTEM_DLLS and not dll.startswith("api-ms-win-")]
     print(f"\nZafirel.exe imports: {', '.join(dlls)}")
     print("  only Windows' own DLLs (WebView2Loader.dll is loaded at run time)" if not others
           else f"  NOT Windows' own: {', '.join(others)}")
-    print(f"{REPETITIONS} repetitions; median [min-max]")
+    stable = max(halves_gap(pairs).values()) <= STABLE
+    print(f"{len(pairs)} pairs in {time.monotonic() - started:.0f} s, each on the {CPU_COUNT} least busy processors; "
+          "program and baseline: median [min-max] of the runs; ratio: median of the pairs' ratios, "
+          "spread: quartiles (min-max); odd/even: gap between the medians of odd and even pairs "
+          f"({'all' if stable else 'NOT all'} within {STABLE})")
     if missed or others:
         print("targets missed: " + ", ".join(missed + others))
     return 0
