@@ -7,6 +7,8 @@
 #include "uWVMessageQueue.h"
 #include "uWVSystem.h"
 
+#include <iterator>
+
 namespace wv
 {
 
@@ -176,28 +178,29 @@ HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
          [view, title](EventRegistrationToken* Token) {
              return view->add_DocumentTitleChanged(title.Get(), Token);
          },
-         [view](EventRegistrationToken Token) { view->remove_DocumentTitleChanged(Token); }},
+         &ICoreWebView2::remove_DocumentTitleChanged},
         {L"NavigationCompleted",
          [view, document](EventRegistrationToken* Token) {
              return view->add_NavigationCompleted(document.Get(), Token);
          },
-         [view](EventRegistrationToken Token) { view->remove_NavigationCompleted(Token); }},
+         &ICoreWebView2::remove_NavigationCompleted},
         {L"FrameNavigationCompleted",
          [view, frame](EventRegistrationToken* Token) {
              return view->add_FrameNavigationCompleted(frame.Get(), Token);
          },
-         [view](EventRegistrationToken Token) { view->remove_FrameNavigationCompleted(Token); }},
+         &ICoreWebView2::remove_FrameNavigationCompleted},
     };
-    for (const TStep& step : steps)
+    static_assert(std::size(steps) == std::tuple_size_v<decltype(FRegistrations)>);
+    for (size_t i = 0; i < std::size(steps); ++i)
     {
         EventRegistrationToken token{};
-        HRESULT result = step.Add(&token);
+        HRESULT result = steps[i].Add(&token);
         if (FAILED(result))
         {
-            FailedStep = std::wstring(L"registering for ") + step.Event;
+            FailedStep = std::wstring(L"registering for ") + steps[i].Event;
             return result;
         }
-        FRegistrations.push_back(std::make_unique<TEventRegistration>(step.Remove, token));
+        FRegistrations[i] = TEventRegistration(view, steps[i].Remove, token);
     }
     return S_OK;
 }
@@ -287,7 +290,8 @@ void TWVBrowser::FailQuietly(HRESULT ErrorCode)
 
 void TWVBrowser::Discard()
 {
-    FRegistrations.clear();
+    for (TEventRegistration& registration : FRegistrations)
+        registration.Remove();
     if (FController)
         FController->Close();
     FSettings.Reset();

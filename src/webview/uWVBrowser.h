@@ -4,9 +4,11 @@
 #include "WebView2.h"
 
 #include "Classes.h"
+#include "uWVEventRegistration.h"
 
 #include <wrl/client.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +25,6 @@ using TOnNavigationCompletedEvent = std::function<void(vcl::TObject* Sender, ICo
 
 class TLibrary;
 class TMessageQueue;
-class TEventRegistration;
 template <class T>
 class TLifeLink;
 
@@ -120,7 +121,8 @@ private:
     Microsoft::WRL::ComPtr<ICoreWebView2Controller> FController;
     Microsoft::WRL::ComPtr<ICoreWebView2> FWebView;
     Microsoft::WRL::ComPtr<ICoreWebView2Settings> FSettings;
-    std::vector<std::unique_ptr<TEventRegistration>> FRegistrations;
+    // DocumentTitleChanged, NavigationCompleted, FrameNavigationCompleted.
+    std::array<TEventRegistration, 3> FRegistrations;
     // What the runtime was last told about visibility; empty before the first report.
     std::optional<bool> FVisibleSent;
 };

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -63,22 +64,36 @@ Microsoft::WRL::ComPtr<T> MakeComObject(Args&&... args)
     return result;
 }
 
-// A handler whose Invoke runs a callable. A completion handler runs it at most
-// once (a runtime that completes twice is ignored) and lets go of what the
-// callable holds right after. Nothing thrown leaves Invoke.
-template <class Interface, bool OneShot, class... Args>
+// A handler whose Invoke runs a callable, kept in the handler itself (a
+// browser window has several handlers, each holding a link: no allocation of
+// its own for each). A completion handler runs it at most once (a runtime that
+// completes twice is ignored) and lets go of what the callable holds right
+// after. Nothing thrown leaves Invoke.
+template <class Interface, bool OneShot, class Call, class... Args>
 class TCallbackHandler final : public TComObject<Interface>
 {
 public:
-    explicit TCallbackHandler(std::function<void(Args...)> Call) : FCall(std::move(Call)) {}
+    explicit TCallbackHandler(Call ACall) : FCall(std::move(ACall)) {}
 
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override
     {
         try
         {
-            std::function<void(Args...)> call = OneShot ? std::exchange(FCall, nullptr) : FCall;
-            if (call)
-                call(args...);
+            if (!FCall)
+                return S_OK;
+            // Run from a copy (the call may release the last reference to this
+            // handler), or from the callable itself moved out, once.
+            std::optional<Call> call;
+            if constexpr (OneShot)
+            {
+                call.emplace(std::move(*FCall));
+                FCall.reset();
+            }
+            else
+            {
+                call.emplace(*FCall);
+            }
+            (*call)(args...);
         }
         catch (...)
         {
@@ -88,20 +103,23 @@ public:
     }
 
 private:
-    std::function<void(Args...)> FCall;
+    std::optional<Call> FCall;
 };
 
-template <class Interface, class... Args>
-Microsoft::WRL::ComPtr<Interface> MakeCompletionHandler(
-    std::type_identity_t<std::function<void(Args...)>> Call)
+// MakeCompletionHandler<Interface, Args...>(callable): the handler of a
+// completion with those arguments.
+template <class Interface, class... Args, class Call>
+Microsoft::WRL::ComPtr<Interface> MakeCompletionHandler(Call ACall)
 {
-    return MakeComObject<TCallbackHandler<Interface, true, Args...>>(std::move(Call));
+    static_assert(std::is_invocable_v<Call&, Args...>, "the callable takes the completion's arguments");
+    return MakeComObject<TCallbackHandler<Interface, true, Call, Args...>>(std::move(ACall));
 }
 
-template <class Interface, class... Args>
-Microsoft::WRL::ComPtr<Interface> MakeEventHandler(std::type_identity_t<std::function<void(Args...)>> Call)
+template <class Interface, class... Args, class Call>
+Microsoft::WRL::ComPtr<Interface> MakeEventHandler(Call ACall)
 {
-    return MakeComObject<TCallbackHandler<Interface, false, Args...>>(std::move(Call));
+    static_assert(std::is_invocable_v<Call&, Args...>, "the callable takes the event's arguments");
+    return MakeComObject<TCallbackHandler<Interface, false, Call, Args...>>(std::move(ACall));
 }
 
 // How a handler that may outlive its target reaches it: the target cuts the
