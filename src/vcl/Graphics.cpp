@@ -1,7 +1,54 @@
 #include "Graphics.h"
 
+#include <cstring>
+#include <vector>
+
 namespace vcl
 {
+
+namespace
+{
+// Fonts of equal settings are one GDI font, made on first use and kept until
+// the process ends: every browser window has the same font, and a font of its
+// own each would cost a GDI object and its memory per window.
+class TSharedFonts
+{
+public:
+    TSharedFonts() = default;
+    TSharedFonts(const TSharedFonts&) = delete;
+    TSharedFonts& operator=(const TSharedFonts&) = delete;
+    ~TSharedFonts()
+    {
+        for (const TEntry& entry : FFonts)
+            DeleteObject(entry.Handle);
+    }
+
+    HFONT Get(const LOGFONTW& Font)
+    {
+        for (const TEntry& entry : FFonts)
+            if (std::memcmp(&entry.Font, &Font, sizeof Font) == 0)
+                return entry.Handle;
+        HFONT handle = CreateFontIndirectW(&Font);
+        if (handle)
+            FFonts.push_back({Font, handle});
+        return handle;
+    }
+
+private:
+    struct TEntry
+    {
+        LOGFONTW Font;
+        HFONT Handle;
+    };
+    std::vector<TEntry> FFonts;
+};
+
+TSharedFonts& SharedFonts()
+{
+    static TSharedFonts fonts;
+    return fonts;
+}
+} // namespace
 
 COLORREF ColorToRGB(TColor Color)
 {
@@ -10,28 +57,18 @@ COLORREF ColorToRGB(TColor Color)
     return static_cast<COLORREF>(Color);
 }
 
-TFont::~TFont()
-{
-    if (FHandle)
-        DeleteObject(FHandle);
-}
-
 void TFont::Assign(const TFontSettings& Settings)
 {
     FSettings = Settings;
     FFaceName = Settings.Name ? Settings.Name : L"Default";
-    if (FHandle)
-    {
-        DeleteObject(FHandle);
-        FHandle = nullptr;
-    }
+    FHandle = nullptr;
 }
 
 HFONT TFont::Handle()
 {
     if (FHandle)
         return FHandle;
-    LOGFONTW lf{};
+    LOGFONTW lf{}; // zeroed to the end of the face name: fonts are compared byte by byte
     lf.lfHeight = FSettings.Height;
     lf.lfWeight = FSettings.Bold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = FSettings.Italic;
@@ -46,7 +83,7 @@ HFONT TFont::Handle()
     {
         wcsncpy_s(lf.lfFaceName, FFaceName.c_str(), _TRUNCATE);
     }
-    FHandle = CreateFontIndirectW(&lf);
+    FHandle = SharedFonts().Get(lf);
     return FHandle;
 }
 

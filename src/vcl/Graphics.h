@@ -49,12 +49,12 @@ struct TFontSettings
     BYTE Charset = DEFAULT_CHARSET;
 };
 
-// Owns the GDI font made from the designer's font settings.
+// The GDI font made from the designer's font settings, shared with every
+// other TFont of the same settings; valid until the process ends.
 class TFont
 {
 public:
     TFont() = default;
-    ~TFont();
     TFont(const TFont&) = delete;
     TFont& operator=(const TFont&) = delete;
 
