@@ -17,17 +17,20 @@ driver (tests/e2e/driver), from outside the process:
   RssAnon);
 - size: the executable's size on disk, and the DLLs it imports.
 
-The machine may be busy with other work, and its load drifts over minutes:
-two runs of the same executables an hour apart differed by a fifth. So the
-figures are taken in pairs: one run of the program and one of the baseline,
-back to back (who goes first alternates), on the same processors (the least
-busy ones when the pair starts; the X server and the prefix's wineserver are
-moved there too). Each pair gives one ratio per figure, and the table gives
-the median of those ratios with their spread. Pairs are added until the
-medians of the odd and of the even pairs agree within STABLE on every ratio
-(at least MIN_PAIRS, at most MAX_PAIRS), so a second run gives the same
-ratios within about that much. The start figures of a pair are medians over
-1 + START_RUNS starts of each executable.
+The machine may be busy with other work, and its load comes and goes in
+bursts of seconds and drifts over minutes: two runs of the same executables
+an hour apart differed by a fifth. So the figures are taken in pairs. In a
+pair the program and the baseline run at the same time, each on its own Wine
+desktop, and are measured in turns (who goes first alternates from pair to
+pair): both start, both open their windows, then they tile by turns; the
+start figures are the medians over that start and START_RUNS more starts of
+each, again by turns. Everything of a pair runs on the same processors (the
+least busy ones when the pair starts; the X server and the prefix's
+wineserver are moved there too). Each pair gives one ratio per figure, and
+the table gives the median of those ratios with their spread. Pairs are
+added until the medians of the odd and of the even pairs agree within STABLE
+on every ratio (at least MIN_PAIRS, at most MAX_PAIRS), so that a second run
+gives the same ratios within about that much.
 """
 
 import sys
@@ -48,9 +51,8 @@ MIN_PAIRS = int(os.environ.get("ZAFIREL_BENCH_MIN_PAIRS", "8"))
 MAX_PAIRS = int(os.environ.get("ZAFIREL_BENCH_MAX_PAIRS", "30"))
 STABLE = float(os.environ.get("ZAFIREL_BENCH_STABLE", "0.05"))
 CPU_COUNT = int(os.environ.get("ZAFIREL_BENCH_CPUS", "4"))  # processors a pair runs on
-# A start varies by a sixth from one to the next even on an idle machine
-# (Wine's own start-up), so each pair also starts each executable this many
-# more times, and its start figures are the medians of its starts.
+# A start varies by a sixth from one to the next (Wine's own start-up), so
+# each pair also starts each executable this many more times.
 START_RUNS = int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "3"))
 WINDOWS = 100
 TILINGS = 2  # per run
@@ -72,28 +74,45 @@ def measure_start(exe, tag):
         return {"window": start["window_us"] / 1000, "start": start["page_us"] / 1000}
 
 
-def measure(exe, tag):
-    """One run of one executable: every figure of the table but the size."""
-    with Session(f"bench-{tag}", exe=exe) as session:
-        start = session.ask(f"wait-page 60000 {DOUBLE_TITLE}")
-        memory_before = session.counts()["private_bytes"], session.unix_memory("RssAnon")
-        opened = session.ask(f"open {WINDOWS - 1} 120000 {DOUBLE_TITLE}", timeout=150)
-        memory_after = session.counts()["private_bytes"], session.unix_memory("RssAnon")
-        tiles = []
+def measure_pair(exes, order):
+    """Both executables running at once, each on its own Wine desktop, measured
+    in turns: each figure of one is taken right next to the same figure of the
+    other, so a burst of load elsewhere on the machine meets both alike."""
+    sessions = {}
+    try:
+        starts, memory, figures = {}, {}, {name: {} for name in order}
+        for name in order:
+            sessions[name] = Session(f"bench-{name}", exe=exes[name]).start()
+            starts[name] = sessions[name].ask(f"wait-page 60000 {DOUBLE_TITLE}")
+        for name in order:
+            session = sessions[name]
+            before = session.counts()["private_bytes"], session.unix_memory("RssAnon")
+            opened = session.ask(f"open {WINDOWS - 1} 120000 {DOUBLE_TITLE}", timeout=150)
+            after = session.counts()["private_bytes"], session.unix_memory("RssAnon")
+            memory[name] = before, after
+            figures[name]["per_window"] = opened["ready_us"] / 1000 / (WINDOWS - 1)
+        tiles = {name: [] for name in order}
         for _ in range(TILINGS):
-            session.ask(f"send-command {CASCADA}", timeout=120)
-            tiles.append(session.ask(f"send-command {HORIZONTAL}", timeout=120)["elapsed_us"])
-        session.ask(f"close {session.frame()['hwnd']}")
-        if session.wait_exit(60) != 0:
-            raise Failure(f"{exe.name} ended with exit code {session.exit_code}")
-        return {
-            "window": start["window_us"] / 1000,
-            "start": start["page_us"] / 1000,
-            "per_window": opened["ready_us"] / 1000 / (WINDOWS - 1),
-            "tile": statistics.median(tiles) / 1000,
-            "memory": (memory_after[0] - memory_before[0]) / (WINDOWS - 1) / 1024,
-            "resident": (memory_after[1] - memory_before[1]) / (WINDOWS - 1) / 1024,
-        }
+            for name in order:
+                sessions[name].ask(f"send-command {CASCADA}", timeout=120)
+                tiles[name].append(sessions[name].ask(f"send-command {HORIZONTAL}", timeout=120)["elapsed_us"])
+        for name in order:
+            session = sessions[name]
+            session.ask(f"close {session.frame()['hwnd']}")
+            if session.wait_exit(60) != 0:
+                raise Failure(f"{exes[name].name} ended with exit code {session.exit_code}")
+            before, after = memory[name]
+            figures[name].update({
+                "window": starts[name]["window_us"] / 1000,
+                "start": starts[name]["page_us"] / 1000,
+                "tile": statistics.median(tiles[name]) / 1000,
+                "memory": (after[0] - before[0]) / (WINDOWS - 1) / 1024,
+                "resident": (after[1] - before[1]) / (WINDOWS - 1) / 1024,
+            })
+        return figures
+    finally:
+        for session in sessions.values():
+            session.stop()
 
 
 # -- where a pair runs ----------------------------------------------------------
@@ -240,7 +259,7 @@ def run_pair(index, exes):
     try:
         # Alternate who goes first, so neither always meets a warmer machine.
         order = ["program", "baseline"] if index % 2 == 0 else ["baseline", "program"]
-        figures = {name: measure(exes[name], name) for name in order}
+        figures = measure_pair(exes, order)
         starts = {name: [figures[name]] for name in order}
         for run in range(START_RUNS):
             for name in order if run % 2 else reversed(order):
