@@ -26,11 +26,12 @@ pair): both start, both open their windows, then they tile by turns; the
 start figures are the medians over that start and START_RUNS more starts of
 each, again by turns. Everything of a pair runs on the same processors (the
 least busy ones when the pair starts; the X server and the prefix's
-wineserver are moved there too). Each pair gives one ratio per figure, and
-the table gives the median of those ratios with their spread. Pairs are
-added until the medians of the odd and of the even pairs agree within STABLE
-on every ratio (at least MIN_PAIRS, at most MAX_PAIRS), so that a second run
-gives the same ratios within about that much.
+wineserver are moved there too) at a raised priority (NICE). Each pair gives
+one ratio per figure, and the table gives the median of those ratios with
+their spread. Pairs are added until the medians of the odd and of the even
+pairs agree within STABLE on every ratio (at least MIN_PAIRS, at most
+MAX_PAIRS), so that a second run gives the same ratios within about that
+much.
 """
 
 import sys
@@ -51,6 +52,9 @@ MIN_PAIRS = int(os.environ.get("ZAFIREL_BENCH_MIN_PAIRS", "8"))
 MAX_PAIRS = int(os.environ.get("ZAFIREL_BENCH_MAX_PAIRS", "30"))
 STABLE = float(os.environ.get("ZAFIREL_BENCH_STABLE", "0.05"))
 CPU_COUNT = int(os.environ.get("ZAFIREL_BENCH_CPUS", "4"))  # processors a pair runs on
+# While a pair runs, it and the servers it talks to run at this nice value, so
+# other work on the machine preempts it less (root only; otherwise left as is).
+NICE = int(os.environ.get("ZAFIREL_BENCH_NICE", "-5"))
 # A start varies by a sixth from one to the next (Wine's own start-up), so
 # each pair also starts each executable this many more times.
 START_RUNS = int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "3"))
@@ -168,19 +172,23 @@ def processes_serving_this_run():
     return found
 
 
-def pin(cpus):
-    """This process (and so everything it starts) and the shared servers onto these processors."""
-    os.sched_setaffinity(0, cpus)
-    for pid in processes_serving_this_run():
+def pin(cpus, nice):
+    """This process (and so everything it starts) and the shared servers onto
+    these processors, at this nice value where that is allowed."""
+    for pid in [0] + processes_serving_this_run():
         try:
-            for task in Path(f"/proc/{pid}/task").iterdir():
+            for task in Path(f"/proc/{pid or os.getpid()}/task").iterdir():
                 os.sched_setaffinity(int(task.name), cpus)
+                try:
+                    os.setpriority(os.PRIO_PROCESS, int(task.name), nice)
+                except PermissionError:
+                    pass
         except OSError:
             pass  # a server that just ended; the next wine command starts one here
 
 
 def unpin():
-    pin(ALLOWED_CPUS)
+    pin(ALLOWED_CPUS, 0)
 
 
 # -- the table ------------------------------------------------------------------
@@ -255,7 +263,7 @@ def print_table(pairs, sizes):
 
 def run_pair(index, exes):
     cpus = least_busy_cpus(CPU_COUNT)
-    pin(cpus)
+    pin(cpus, NICE)
     try:
         # Alternate who goes first, so neither always meets a warmer machine.
         order = ["program", "baseline"] if index % 2 == 0 else ["baseline", "program"]
@@ -294,7 +302,7 @@ def main():
     print("  only Windows' own DLLs (WebView2Loader.dll is loaded at run time)" if not others
           else f"  NOT Windows' own: {', '.join(others)}")
     stable = max(halves_gap(pairs).values()) <= STABLE
-    print(f"{len(pairs)} pairs in {time.monotonic() - started:.0f} s, each on the {CPU_COUNT} least busy processors; "
+    print(f"{len(pairs)} pairs in {time.monotonic() - started:.0f} s, each on the {CPU_COUNT} least busy processors at nice {NICE}; "
           "program and baseline: median [min-max] of the runs; ratio: median of the pairs' ratios, "
           "spread: quartiles (min-max); odd/even: gap between the medians of odd and even pairs "
           f"({'all' if stable else 'NOT all'} within {STABLE})")
