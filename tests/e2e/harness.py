@@ -91,6 +91,22 @@ def wait_until(probe, what, timeout=20.0, interval=0.05):
         time.sleep(interval)
 
 
+def hold(probe, duration, what="the watched state to stay", interval=0.05):
+    """What must not happen cannot be waited for. Once its cause is known to
+    have arrived (the input reached Wine, the double recorded the completion),
+    probe() is watched for `duration` seconds and must stay truthy (or raise
+    its own failure); the check fails as soon as it is not. A slow machine can make the watch see less,
+    never fail a sound program."""
+    deadline = time.monotonic() + duration
+    while True:
+        value = probe()
+        if not value:
+            raise Failure(what)
+        if time.monotonic() > deadline:
+            return value
+        time.sleep(interval)
+
+
 def run_wine_tool(*args):
     return subprocess.run(["wine", *args], env=wine_environment(), capture_output=True, text=True, timeout=60)
 
@@ -153,7 +169,9 @@ def x_position_of(window_name):
 
 class Mouse:
     """Real X input on the display Wine draws on; points are Windows screen
-    coordinates, shifted by where Wine's desktop lies on the X screen."""
+    coordinates, shifted by where Wine's desktop lies on the X screen. The
+    pauses between events pace the input as a hand would; they wait for no
+    outcome (the callers wait for the state an action leads to)."""
 
     def __init__(self):
         self.offset = (0, 0)
@@ -173,10 +191,12 @@ class Mouse:
         time.sleep(0.05)
 
     def hover(self, point):
-        # A second, small move inside the tool is what starts its tooltip's timer.
+        """Where the pointer rests: a second, small move inside the tool is what starts its tooltip's timer."""
         self.move(point)
         time.sleep(0.05)
-        self.move((point[0] + 1, point[1]))
+        rest = (point[0] + 1, point[1])
+        self.move(rest)
+        return rest
 
     def drag(self, start, end, steps=12):
         self._xdotool("mousemove", *self._at(start), "mousedown", 1)
@@ -367,6 +387,10 @@ class Session:
         """Until the browser windows' captions, top of the z-order first, are these."""
         return self.wait_state(lambda s: [c["caption"] for c in self.children(s)] == captions,
                                f"browser windows captioned {captions}", timeout)
+
+    def wait_pointer(self, point, timeout=10.0):
+        """Until the desktop's cursor is at point: the real input that moved it there has reached Wine."""
+        wait_until(lambda: self.ask("cursor")["cursor"] == list(point), f"the pointer at {point}", timeout)
 
     def wait_box(self, timeout=20.0):
         state = self.wait_state(lambda s: s["boxes"], "a message box", timeout)

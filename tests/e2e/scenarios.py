@@ -11,11 +11,25 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 
 import shutil
-import time
 
 from harness import (APP_TITLE, CASCADA, CHILD_CAPTION, DOUBLE_TITLE, FRAME_CAPTION, HORIZONTAL, LATER_PAGE,
                      MINIMIZAR, NEW, VERTICAL, Session, build_dir, expect, log, run_scenarios, scenario_table,
-                     screen_size, set_runtime_registration, wait_until, windows_path)
+                     hold, screen_size, set_runtime_registration, wait_until, windows_path)
+
+# How long a state is watched for what must not happen (see harness.hold):
+# past the hover time after which an enabled toolbar shows its tooltip (about
+# 1 s here), past the queued work that follows a completion, past a failure
+# that the double reports from the program's next message on.
+TOOLTIP_WATCH = 1.5
+AFTERMATH_WATCH = 0.5
+LATE_FAILURE_WATCH = 1.5
+
+
+def rest_on_disabled_new(session, state):
+    """A click on the disabled New, then the pointer resting on it; returns
+    once that input has reached Wine."""
+    session.click_button(NEW)
+    session.wait_pointer(session.mouse.hover(session.button(state, NEW)["click"]))
 
 scenarios, scenario = scenario_table()
 
@@ -87,12 +101,15 @@ def check_failed_start(name, exe, expected_phrase):
 
         state = session.wait_frame_shown()
         expect(not state["toolbar"]["enabled"], "the toolbar is enabled after a failed start")
-        session.click_button(NEW)
-        session.mouse.hover(session.button(state, NEW)["click"])
-        time.sleep(1.5)
-        state = session.state()
-        expect(not state["children"], "New opened a window after a failed start")
-        expect(not state["tooltips"], f"a disabled toolbar showed a tooltip: {state['tooltips']}")
+        rest_on_disabled_new(session, state)
+
+        def quiet():
+            state = session.state()
+            expect(not state["children"], "New opened a window after a failed start")
+            expect(not state["tooltips"], f"a disabled toolbar showed a tooltip: {state['tooltips']}")
+            return state
+
+        state = hold(quiet, TOOLTIP_WATCH)
         expect(not state["boxes"] and state["running"], "the program is not quietly running after its boxes")
         session.park_mouse()
         session.screen.shot()
@@ -154,13 +171,16 @@ def toolbar_states():
         session.park_mouse()
         disabled = session.screen.shot("disabled")
         expect(not session.state()["toolbar"]["enabled"], "the runtime got ready during the screenshot")
-        session.click_button(NEW)
-        session.mouse.hover(session.button(state, NEW)["click"])
-        time.sleep(1.5)
-        state = session.state()
-        expect(not state["toolbar"]["enabled"], "the runtime got ready too early for this check")
-        expect(not state["children"], "a click on the disabled New opened a window")
-        expect(not state["tooltips"], f"the disabled toolbar showed a tooltip: {state['tooltips']}")
+        rest_on_disabled_new(session, state)
+
+        def quiet():
+            state = session.state()
+            expect(not state["toolbar"]["enabled"], "the runtime got ready too early for this check")
+            expect(not state["children"], "a click on the disabled New opened a window")
+            expect(not state["tooltips"], f"the disabled toolbar showed a tooltip: {state['tooltips']}")
+            return state
+
+        hold(quiet, TOOLTIP_WATCH)
 
         session.park_mouse()
         state = session.wait_state(lambda s: s["toolbar"]["enabled"] and s["children"], "the runtime to be ready")
@@ -312,10 +332,14 @@ def close_windows():
                           "the late completion", 10)
         log(f"  late completion: {done[0]}")
         expect(not done[0].endswith("hr=0x00000000"), "the double completed a creation for a window that is gone")
-        time.sleep(0.5)
-        state = session.state()
-        expect(not state["boxes"], f"a box after closing a window during creation: {state['boxes']}")
-        expect(not session.record_lines(f"navigate parent={creating['host']}"), "a closed window navigated")
+
+        def quiet():
+            state = session.state()
+            expect(not state["boxes"], f"a box after closing a window during creation: {state['boxes']}")
+            expect(not session.record_lines(f"navigate parent={creating['host']}"), "a closed window navigated")
+            return state
+
+        state = hold(quiet, AFTERMATH_WATCH)
 
         for count in range(len(state["children"]), 0, -1):
             top = session.wait_child_count(count)["children"][0]
@@ -359,14 +383,19 @@ def environment_fails_late():
     """Reported after the frame is up: nobody shows it, and the toolbar stays disabled."""
     with Session("environment_fails_late", script="environment=fail-late:0x80004005") as session:
         session.wait_frame_shown()
+        # The double fails the request from the program's next message on.
         wait_until(lambda: session.record_lines("environment "), "the environment request", 5)
-        time.sleep(1.5)
-        state = session.state()
-        expect(not state["boxes"], f"a box for a late failure: {state['boxes']}")
-        expect(not state["toolbar"]["enabled"] and not state["children"], "the failed runtime opened a window")
+
+        def quiet():
+            state = session.state()
+            expect(not state["boxes"], f"a box for a late failure: {state['boxes']}")
+            expect(not state["toolbar"]["enabled"] and not state["children"], "the failed runtime opened a window")
+            return state
+
+        state = hold(quiet, LATE_FAILURE_WATCH)
         session.click_button(NEW)
-        time.sleep(0.5)
-        expect(not session.state()["children"], "New opened a window without a runtime")
+        session.wait_pointer(session.button(state, NEW)["click"])
+        hold(lambda: not session.state()["children"], AFTERMATH_WATCH, "New opened a window without a runtime")
         session.park_mouse()
         session.screen.shot()
         session.finish()
@@ -381,10 +410,9 @@ def controller_fails():
         expect(box["caption"] == APP_TITLE and not box["icon"] and box["buttons"] == ["OK"], f"not a plain box: {box}")
         expect("0x80004005" in box["text"].lower(), "the box does not give the runtime's code")
         session.screen.shot("box")
-        session.click_ok(box)
-        time.sleep(0.5)
-        state = session.state()
-        expect(not state["boxes"], "a second box for one failure")
+        session.click_ok(box)  # until the box is gone
+        state = hold(lambda: (lambda s: s if not s["boxes"] else None)(session.state()), AFTERMATH_WATCH,
+                     "a second box for one failure")
         expect([c["caption"] for c in state["children"]] == [CHILD_CAPTION], "the failed window did not stay")
         expect(state["toolbar"]["enabled"], "the toolbar is disabled after a window's failure")
 

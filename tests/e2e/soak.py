@@ -55,11 +55,24 @@ class Soak:
         return int(found[-1]) if found else -1
 
     def counts(self):
-        # Late completions of windows closed early, then the program idle.
-        time.sleep(DELAY_MS * 3 / 1000 + 0.5)
-        counts = self.session.counts()
-        if counts["gdi"] < 0:
-            counts["gdi"] = self.gdi_count()
+        """Once every window closed early has had its late completion, and the
+        object counts have stopped changing."""
+        def completed():
+            done = {line.split()[1] for line in self.session.record_lines("controller-done parent=")}
+            return all(f"parent={host}" in done for host in self.early_hosts)
+
+        wait_until(completed, "the late completions of the windows closed early", 30)
+        last = {}
+
+        def settled():
+            counts = self.session.counts()
+            if counts["gdi"] < 0:
+                counts["gdi"] = self.gdi_count()
+            steady = all(last.get(key) == counts[key] for key in TOLERANCE)
+            last.update(counts)
+            return counts if steady else None
+
+        counts = wait_until(settled, "the object counts to settle", 30, 0.2)
         counts["record_chars"] = sum(len(line) + 1 for line in self.session.record())
         return counts
 

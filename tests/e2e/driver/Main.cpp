@@ -19,6 +19,7 @@
 //   wait-page TIMEOUT PREFIX   until a browser window's caption starts with PREFIX; how long after the
 //                           process was created its first window and that page came
 //   wait-exit TIMEOUT       until the process has ended; its exit code
+//   cursor                  where the desktop's cursor is: where real input last reached Wine
 //   quit
 #include "Json.h"
 #include "Target.h"
@@ -116,6 +117,7 @@ private:
     Reply Open(int count, DWORD timeoutMs, const std::wstring& prefix);
     Reply WaitPage(DWORD timeoutMs, const std::wstring& prefix);
     Reply WaitExit(DWORD timeoutMs);
+    Reply Cursor();
     // The frame and the WM_COMMAND of one of its toolbar's buttons.
     Reply ButtonCommand(int index, HWND& frame, WPARAM& wparam, LPARAM& lparam);
     std::vector<HWND> Children() const;
@@ -163,6 +165,8 @@ std::string Driver::Run(const std::vector<std::wstring>& args)
         error = WaitPage(static_cast<DWORD>(_wtoi(arg(1).c_str())), Rest(args, 2));
     else if (command == L"wait-exit")
         error = WaitExit(static_cast<DWORD>(_wtoi(arg(1).c_str())));
+    else if (command == L"cursor")
+        error = Cursor();
     else
         error = L"unknown command " + command;
     if (error)
@@ -328,6 +332,15 @@ Driver::Reply Driver::WaitExit(DWORD timeoutMs)
     if (WaitForSingleObject(FTarget->Process(), timeoutMs) != WAIT_OBJECT_0)
         return L"still running";
     FJson.Field("exit_code", static_cast<long long>(FTarget->ExitCode()));
+    return std::nullopt;
+}
+
+Driver::Reply Driver::Cursor()
+{
+    POINT cursor{};
+    if (!GetCursorPos(&cursor))
+        return L"GetCursorPos failed";
+    FJson.Point("cursor", cursor);
     return std::nullopt;
 }
 
