@@ -19,6 +19,11 @@ TComponent::~TComponent()
     NotifyFreed();
 }
 
+void TComponent::BeforeDestruction()
+{
+    NotifyFreed();
+}
+
 void TComponent::NotifyFreed()
 {
     std::vector<TComponent*> listeners;
@@ -64,6 +69,7 @@ void TComponent::FreeComponent(TComponent* Component)
     // Out of the list before it dies: its destructor may look at its owner.
     std::unique_ptr<TComponent> doomed = std::move(*it);
     FComponents.erase(it);
+    doomed->BeforeDestruction();
     doomed.reset();
     Notification(Component, opRemove);
 }
@@ -75,6 +81,7 @@ void TComponent::DestroyComponents()
         std::unique_ptr<TComponent> doomed = std::move(FComponents.back());
         FComponents.pop_back();
         TComponent* freed = doomed.get();
+        doomed->BeforeDestruction();
         doomed.reset();
         Notification(freed, opRemove);
     }

@@ -46,6 +46,10 @@ public:
 
     // Runs once the component is constructed and owned; forms show themselves here.
     virtual void AfterConstruction() {}
+    // Runs when its owner frees the component, just before the destructor,
+    // while the whole object still exists: whoever asked to hear of its end
+    // hears it now, before the component lets go of what it holds.
+    virtual void BeforeDestruction();
 
     // Asks to be told (Notification with opRemove) when `AComponent` is freed,
     // so a reference to a component owned elsewhere never dangles.

@@ -77,12 +77,24 @@ void TToolBar::SetImages(TImageList* Value)
     FImages = Value;
     if (FImages)
         FreeNotification(FImages);
+    SendImageList();
+}
+
+void TToolBar::SendImageList()
+{
+    if (HWND wnd = HandleIfAllocated())
+        SendMessageW(wnd, TB_SETIMAGELIST, 0,
+                     reinterpret_cast<LPARAM>(FImages ? FImages->Handle() : nullptr));
 }
 
 void TToolBar::Notification(TComponent* AComponent, TOperation Operation)
 {
+    // Heard before the list is destroyed: the control never holds a freed list.
     if (Operation == opRemove && AComponent == FImages)
+    {
         FImages = nullptr;
+        SendImageList();
+    }
 }
 
 void TToolBar::CreateParams(TCreateParams& Params)
@@ -117,7 +129,7 @@ void TToolBar::CreateWnd()
     HWND wnd = HandleIfAllocated();
     SendMessageW(wnd, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     if (FImages)
-        SendMessageW(wnd, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FImages->Handle()));
+        SendImageList();
     SendMessageW(wnd, TB_SETBUTTONSIZE, 0, MAKELPARAM(FButtonWidth, FButtonHeight));
     SendMessageW(wnd, TB_SETINDENT, static_cast<WPARAM>(FIndent), 0);
     std::vector<TBBUTTON> buttons;

@@ -95,6 +95,7 @@ protected:
 private:
     friend class TToolButton;
     static constexpr int FirstCommandId = 100;
+    void SendImageList();
     void AddButton(TToolButton* Button);
     void RemoveButton(TToolButton* Button);
     TToolButton* ButtonOfCommand(int Id) const;

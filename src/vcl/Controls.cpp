@@ -1,5 +1,8 @@
 #include "Controls.h"
 
+#include "Dialogs.h"
+#include "SysUtils.h"
+
 #include <algorithm>
 
 namespace vcl
@@ -9,13 +12,13 @@ namespace
 {
 const wchar_t* const ControlProperty = L"Zafirel.vcl.TWinControl";
 
-void RegisterWindowClass(const TCreateParams& Params, WNDPROC Proc)
+bool RegisterWindowClass(const TCreateParams& Params, WNDPROC Proc)
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
     if (GetClassInfoExW(instance, Params.WindowClass, &existing))
-        return;
+        return true;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS;
@@ -24,7 +27,15 @@ void RegisterWindowClass(const TCreateParams& Params, WNDPROC Proc)
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hIcon = Params.Icon;
     wc.lpszClassName = Params.WindowClass;
-    RegisterClassExW(&wc);
+    return RegisterClassExW(&wc) != 0;
+}
+
+// Told once, when it happens; the control then stays without a window.
+void ReportWindowFailure(const wchar_t* What, const wchar_t* WindowClass, DWORD Error)
+{
+    const std::wstring reason = SysErrorMessage(Error);
+    ShowMessage(std::wstring(L"The program could not ") + What + L" " + WindowClass +
+                (Error && !reason.empty() ? L": " + reason : std::wstring()) + L".");
 }
 
 bool AnyAncestorIconic(HWND wnd)
@@ -70,7 +81,8 @@ TWinControl* TWinControl::Lookup(HWND Wnd)
 
 TWinControl* TWinControl::FromHandle(HWND Wnd)
 {
-    if (!Wnd || reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Wnd, GWLP_WNDPROC)) != &TWinControl::StaticWndProc)
+    if (!Wnd ||
+        reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Wnd, GWLP_WNDPROC)) != &TWinControl::StaticWndProc)
         return nullptr;
     return Lookup(Wnd);
 }
@@ -98,23 +110,34 @@ void TWinControl::CreateParams(TCreateParams& Params)
 
 void TWinControl::CreateHandle()
 {
+    if (FCreationFailed)
+        return; // told already; nothing is retried
     if (FParent)
         FParent->Handle();
     if (FHandle) // the parent's creation made ours too
         return;
     TCreateParams params;
     CreateParams(params);
-    if (!params.SystemClass)
-        RegisterWindowClass(params, &TWinControl::StaticWndProc);
+    if (!params.SystemClass && !RegisterWindowClass(params, &TWinControl::StaticWndProc))
+    {
+        FCreationFailed = true;
+        ReportWindowFailure(L"register the window class", params.WindowClass, GetLastError());
+        return;
+    }
 
     TWinControl* previous = CreationControl;
     CreationControl = params.SystemClass ? nullptr : this;
     HWND wnd = CreateWindowExW(params.ExStyle, params.WindowClass, params.Caption, params.Style, params.X,
                                params.Y, params.Width, params.Height, params.WndParent, params.Menu,
                                GetModuleHandleW(nullptr), params.Param);
+    const DWORD error = wnd ? ERROR_SUCCESS : GetLastError();
     CreationControl = previous;
     if (!wnd)
+    {
+        FCreationFailed = true;
+        ReportWindowFailure(L"create a window of class", params.WindowClass, error);
         return;
+    }
     if (params.SystemClass)
     {
         Attach(wnd);

@@ -137,6 +137,7 @@ private:
     bool FEnabled = true;
     bool FInAlign = false;
     bool FMinimized = false;
+    bool FCreationFailed = false;
 
     static inline TWinControl* CreationControl = nullptr;
 };

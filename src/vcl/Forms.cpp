@@ -39,10 +39,18 @@ TForm::~TForm()
 {
     if (Application)
         Application->RemoveForm(this);
-    // The components go first, while the window they live in still exists:
-    // a browser closes its web view before its host window is destroyed.
+    // Only a form that its owner did not free still has components here.
     DestroyComponents();
     DestroyHandle();
+}
+
+void TForm::BeforeDestruction()
+{
+    // The components go first, while the window they live in still exists (a
+    // browser closes its web view before its host window is destroyed) and
+    // while the derived form's fields, which their free notifications clear, do.
+    DestroyComponents();
+    TWinControl::BeforeDestruction();
 }
 
 void TForm::SetFormStyle(TFormStyle Value)

@@ -148,6 +148,8 @@ public:
 
     // Shows the form now if it was designed visible.
     void AfterConstruction() override;
+    // Frees the form's components while all of the form, its fields too, still exists.
+    void BeforeDestruction() override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;

@@ -1,5 +1,8 @@
 #include "Layout.h"
 
+#include "Dialogs.h"
+#include "SysUtils.h"
+
 namespace vcl
 {
 
@@ -41,7 +44,14 @@ TImageList* CreateImageList(TComponent& Owner, const TImageListSettings& Setting
     TImageList* images = Create<TImageList>(Owner);
     images->SetName(Settings.Name);
     images->SetSize(Settings.Width, Settings.Height);
-    images->AddFromResources(Settings.ColourBitmap, Settings.MaskBitmap);
+    if (!images->AddFromResources(Settings.ColourBitmap, Settings.MaskBitmap))
+    {
+        const std::wstring reason = SysErrorMessage(GetLastError());
+        ShowMessage(L"The pictures of " + std::wstring(Settings.Name) +
+                    L" could not be loaded from the program's resources" +
+                    (reason.empty() ? std::wstring() : L": " + reason) +
+                    L". Buttons that use them show none.");
+    }
     return images;
 }
 

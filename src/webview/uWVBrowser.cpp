@@ -274,9 +274,14 @@ void TWVBrowser::Fail(HRESULT ErrorCode, const std::wstring& Message)
     // Made only when needed: most browsers never report a failure.
     if (!FQueue)
         FQueue = std::make_unique<TMessageQueue>();
-    FQueue->Post([this, ErrorCode, Message] {
-        Fire(OnInitializationError, static_cast<vcl::TObject*>(this), ErrorCode, Message);
-    });
+    if (FQueue->Post([this, ErrorCode, Message] {
+            Fire(OnInitializationError, static_cast<vcl::TObject*>(this), ErrorCode, Message);
+        }))
+        return;
+    // Better a box that holds up the runtime's later callbacks than a window
+    // that stays empty without a word.
+    DebugLine(L"WebView2: the failure could not be queued and is reported at once");
+    Fire(OnInitializationError, static_cast<vcl::TObject*>(this), ErrorCode, Message);
 }
 
 void TWVBrowser::FailQuietly(HRESULT ErrorCode)

@@ -29,24 +29,6 @@ std::wstring FullPathName(const std::wstring& Path)
     return result;
 }
 
-namespace
-{
-std::wstring SystemMessage(DWORD Code)
-{
-    wchar_t* text = nullptr;
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, Code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring result = length ? std::wstring(text, length) : std::wstring();
-    if (text)
-        ::LocalFree(text);
-    while (!result.empty() && (result.back() == L'\r' || result.back() == L'\n' || result.back() == L' ' ||
-                               result.back() == L'.'))
-        result.pop_back();
-    return result;
-}
-} // namespace
-
 std::wstring DecimalText(unsigned long long Value)
 {
     wchar_t text[24];
@@ -74,7 +56,7 @@ std::wstring HexText(unsigned long Value, int Digits)
 std::wstring HResultText(HRESULT Code)
 {
     const std::wstring hex = HexText(static_cast<unsigned long>(Code), 8);
-    std::wstring message = SystemMessage(static_cast<DWORD>(Code));
+    std::wstring message = vcl::SysErrorMessage(static_cast<DWORD>(Code));
     return message.empty() ? hex : hex + L" (" + message + L")";
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <utility>
 
 namespace testing_support
@@ -175,6 +177,51 @@ void SentMessageSpy::Look(const CWPSTRUCT& message)
     if (std::find(FWanted.begin(), FWanted.end(), message.message) == FWanted.end())
         return;
     FSeen.push_back({message.hwnd, message.message, message.wParam, message.lParam, NextSequence++});
+}
+
+// ---------------------------------------------------------------------------
+// WindowCreationRefusal
+
+namespace
+{
+thread_local WindowCreationRefusal* ThreadRefusal = nullptr;
+}
+
+WindowCreationRefusal::WindowCreationRefusal(std::wstring windowClass) : FClass(std::move(windowClass))
+{
+    if (ThreadRefusal)
+        return;
+    FHook = SetWindowsHookExW(WH_CBT, &WindowCreationRefusal::Hook, nullptr, GetCurrentThreadId());
+    if (FHook)
+        ThreadRefusal = this;
+}
+
+WindowCreationRefusal::~WindowCreationRefusal()
+{
+    if (!FHook)
+        return;
+    UnhookWindowsHookEx(FHook);
+    ThreadRefusal = nullptr;
+}
+
+LRESULT CALLBACK WindowCreationRefusal::Hook(int code, WPARAM wParam, LPARAM lParam)
+{
+    WindowCreationRefusal* self = ThreadRefusal;
+    if (self && code == HCBT_CREATEWND)
+    {
+        const wchar_t* name = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass;
+        wchar_t atomName[256] = {};
+        // A class may be given by its atom rather than its name.
+        if (name && IS_INTRESOURCE(name) &&
+            GetClassNameW(reinterpret_cast<HWND>(wParam), atomName, static_cast<int>(std::size(atomName))))
+            name = atomName;
+        if (name && !IS_INTRESOURCE(name) && _wcsicmp(name, self->FClass.c_str()) == 0)
+        {
+            ++self->FRefused;
+            return 1;
+        }
+    }
+    return CallNextHookEx(self ? self->FHook : nullptr, code, wParam, lParam);
 }
 
 } // namespace testing_support

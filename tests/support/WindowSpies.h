@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace testing_support
@@ -78,6 +79,28 @@ private:
     HWND FTarget;
     std::vector<UINT> FWanted;
     std::vector<SentMessage> FSeen;
+    HHOOK FHook = nullptr;
+};
+
+// Makes every creation of a window of class `windowClass` on the calling
+// thread fail while it lives, as CreateWindowEx fails when the system is out
+// of window handles, and counts the refusals. One per thread.
+class WindowCreationRefusal
+{
+public:
+    explicit WindowCreationRefusal(std::wstring windowClass);
+    ~WindowCreationRefusal();
+    WindowCreationRefusal(const WindowCreationRefusal&) = delete;
+    WindowCreationRefusal& operator=(const WindowCreationRefusal&) = delete;
+
+    bool Installed() const { return FHook != nullptr; }
+    int Refused() const { return FRefused; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+
+    std::wstring FClass;
+    int FRefused = 0;
     HHOOK FHook = nullptr;
 };
 

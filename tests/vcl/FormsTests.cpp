@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 
@@ -33,6 +36,71 @@ TEST(Form, ReleaseFreesTheFormOnlyOnceBackInTheMessageLoop)
     testing_support::PumpMessagesUntil([&] { return vcl::Application->ComponentCount() == 0; });
     EXPECT_EQ(vcl::Application->ComponentCount(), 0);
     EXPECT_FALSE(IsWindow(wnd));
+}
+
+// A component that writes to a shared log when it is destroyed.
+class TLoggedComponent : public vcl::TComponent
+{
+public:
+    TLoggedComponent(vcl::TComponent* AOwner, std::vector<std::string>& Log) : TComponent(AOwner), FLog(Log)
+    {
+    }
+    ~TLoggedComponent() override { FLog.push_back("component destroyed"); }
+
+private:
+    std::vector<std::string>& FLog;
+};
+
+// A form with a component field, as the program's forms have, that writes to
+// the log when its own destructor runs and says whether the field was cleared
+// by then.
+class TFieldForm : public vcl::TForm
+{
+public:
+    TFieldForm(vcl::TComponent* AOwner, std::vector<std::string>& Log) : TForm(AOwner), FLog(Log)
+    {
+        Part = vcl::Create<TLoggedComponent>(*this, Log);
+        BindComponentField(&TFieldForm::Part);
+    }
+    ~TFieldForm() override
+    {
+        FLog.push_back(Part ? "form destroyed, field still set" : "form destroyed, field cleared");
+    }
+
+    TLoggedComponent* Part = nullptr;
+
+private:
+    std::vector<std::string>& FLog;
+};
+
+TEST(Form, FreesItsComponentsAndClearsTheirFieldsWhileTheWholeFormStillExists)
+{
+    const std::vector<std::string> expected{"component destroyed", "form destroyed, field cleared"};
+    struct Case
+    {
+        const char* Name;
+        std::function<void(vcl::TForm*)> Free;
+    };
+    const Case cases[] = {
+        {"freed by its owner", [](vcl::TForm* form) { vcl::Application->FreeComponent(form); }},
+        {"released",
+         [](vcl::TForm* form) {
+             form->Handle();
+             form->Release();
+             testing_support::PumpMessagesUntil([] { return vcl::Application->ComponentCount() == 0; });
+         }},
+        {"freed with the application at the end", [](vcl::TForm*) {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> log;
+        {
+            vcl::TProgramUnits units{};
+            c.Free(vcl::Create<TFieldForm>(*vcl::Application, log));
+        }
+        EXPECT_EQ(log, expected);
+    }
 }
 
 } // namespace

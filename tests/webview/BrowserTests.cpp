@@ -8,6 +8,7 @@
 #include "FakeRuntime.h"
 #include "Pump.h"
 #include "WebViewTestKit.h"
+#include "WindowSpies.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"WebViewUnavailable", L"webview=fail", E_FAIL, true},
                       FailureCase{"SettingsUnavailable", L"settings=fail", E_FAIL, true}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BrowserTest, AFailureThatCannotWaitForTheMessageLoopIsDeliveredAtOnce)
+{
+    StartLoader(L"controller=fail-late:0x8007000E");
+    MakeWindow();
+    // The browser's queue for the message loop has no window to post to.
+    testing_support::WindowCreationRefusal refusal(L"TWVMessageQueue");
+    ASSERT_TRUE(refusal.Installed());
+
+    EXPECT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !FEvents.empty(); }));
+    PumpMessagesFor(100);
+
+    EXPECT_GE(refusal.Refused(), 1) << "the queue's window was made after all";
+    EXPECT_EQ(FEvents, std::vector<std::wstring>{L"error"});
+    EXPECT_EQ(FErrorCode, E_OUTOFMEMORY);
+    EXPECT_TRUE(Contains(FErrorText, Hex(E_OUTOFMEMORY))) << testing::PrintToString(FErrorText);
+}
 
 TEST_F(BrowserTest, SecondControllerCompletionIsIgnored)
 {
