@@ -87,6 +87,12 @@ int FakeRuntime::IsVisible(HWND parent) const
     return f ? f(parent) : -1;
 }
 
+HWND FakeRuntime::ViewWindow(HWND parent) const
+{
+    auto f = Get<WV2Fake_ViewWindow_t>("WV2Fake_ViewWindow");
+    return f ? f(parent) : nullptr;
+}
+
 int FakeRuntime::CountRecord(const std::wstring& prefix) const
 {
     std::wistringstream lines(Record());

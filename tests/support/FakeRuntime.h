@@ -29,6 +29,8 @@ public:
     int MoveNotifications(HWND parent) const;
     bool GetBounds(HWND parent, RECT& bounds) const;
     int IsVisible(HWND parent) const;
+    // The view's window, a window of the double's own thread; null when none.
+    HWND ViewWindow(HWND parent) const;
 
     // How many record lines start with `prefix`.
     int CountRecord(const std::wstring& prefix) const;

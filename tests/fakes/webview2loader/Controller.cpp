@@ -19,12 +19,12 @@ const wv2::ICoreWebView2ControllerVtbl Controller::kVtbl{
     .MoveFocus = Forwarded<&Controller::MoveFocus>,
     .add_MoveFocusRequested = NotImplemented,
     .remove_MoveFocusRequested = NotImplemented,
-    .add_GotFocus = NotImplemented,
-    .remove_GotFocus = NotImplemented,
-    .add_LostFocus = NotImplemented,
-    .remove_LostFocus = NotImplemented,
-    .add_AcceleratorKeyPressed = NotImplemented,
-    .remove_AcceleratorKeyPressed = NotImplemented,
+    .add_GotFocus = Forwarded<&Controller::AddGotFocus>,
+    .remove_GotFocus = Forwarded<&Controller::RemoveGotFocus>,
+    .add_LostFocus = Forwarded<&Controller::AddLostFocus>,
+    .remove_LostFocus = Forwarded<&Controller::RemoveLostFocus>,
+    .add_AcceleratorKeyPressed = Forwarded<&Controller::AddAcceleratorKeyPressed>,
+    .remove_AcceleratorKeyPressed = Forwarded<&Controller::RemoveAcceleratorKeyPressed>,
     .get_ParentWindow = Forwarded<&Controller::GetParentWindow>,
     .put_ParentWindow = NotImplemented,
     .NotifyParentWindowPositionChanged = Forwarded<&Controller::NotifyParentWindowPositionChanged>,
@@ -34,12 +34,10 @@ const wv2::ICoreWebView2ControllerVtbl Controller::kVtbl{
 
 HRESULT Controller::Create(HWND parent, std::shared_ptr<const Script> script, Ref<Controller>& created)
 {
-    auto view = std::make_shared<View>(parent, std::move(script));
-    if (!view->HasWindow())
-    {
-        const DWORD error = GetLastError();
-        return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
-    }
+    HRESULT error = S_OK;
+    std::shared_ptr<View> view = View::Open(parent, std::move(script), error);
+    if (!view)
+        return error;
     created = MakeObject<Controller>(std::move(view));
     return S_OK;
 }
@@ -47,12 +45,14 @@ HRESULT Controller::Create(HWND parent, std::shared_ptr<const Script> script, Re
 Controller::Controller(std::shared_ptr<View> view)
     : ComObject(&kVtbl), FView(std::move(view)), FWebView(MakeObject<WebView>(FView))
 {
+    FView->AttachController(this);
 }
 
 // The final release closes a view the host did not close itself.
 Controller::~Controller()
 {
     FView->Close(false);
+    FView->AttachController(nullptr);
 }
 
 HRESULT Controller::GetIsVisible(BOOL* isVisible)
@@ -97,6 +97,37 @@ HRESULT Controller::MoveFocus(wv2::MoveFocusReason reason)
         return kClosed;
     FView->MoveFocus(static_cast<int>(reason));
     return S_OK;
+}
+
+HRESULT Controller::AddGotFocus(wv2::ICoreWebView2FocusChangedEventHandler* handler, wv2::Token* token)
+{
+    return FView->AddHandler(Event::GotFocus, handler, token);
+}
+
+HRESULT Controller::RemoveGotFocus(wv2::Token token)
+{
+    return FView->RemoveHandler(Event::GotFocus, token);
+}
+
+HRESULT Controller::AddLostFocus(wv2::ICoreWebView2FocusChangedEventHandler* handler, wv2::Token* token)
+{
+    return FView->AddHandler(Event::LostFocus, handler, token);
+}
+
+HRESULT Controller::RemoveLostFocus(wv2::Token token)
+{
+    return FView->RemoveHandler(Event::LostFocus, token);
+}
+
+HRESULT Controller::AddAcceleratorKeyPressed(wv2::ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                             wv2::Token* token)
+{
+    return FView->AddHandler(handler, token);
+}
+
+HRESULT Controller::RemoveAcceleratorKeyPressed(wv2::Token token)
+{
+    return FView->RemoveHandler(Event::AcceleratorKeyPressed, token);
 }
 
 HRESULT Controller::GetParentWindow(HWND* parentWindow)

@@ -32,6 +32,13 @@ private:
     HRESULT GetBounds(RECT* bounds);
     HRESULT PutBounds(RECT bounds);
     HRESULT MoveFocus(wv2::MoveFocusReason reason);
+    HRESULT AddGotFocus(wv2::ICoreWebView2FocusChangedEventHandler* handler, wv2::Token* token);
+    HRESULT RemoveGotFocus(wv2::Token token);
+    HRESULT AddLostFocus(wv2::ICoreWebView2FocusChangedEventHandler* handler, wv2::Token* token);
+    HRESULT RemoveLostFocus(wv2::Token token);
+    HRESULT AddAcceleratorKeyPressed(wv2::ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                     wv2::Token* token);
+    HRESULT RemoveAcceleratorKeyPressed(wv2::Token token);
     HRESULT GetParentWindow(HWND* parentWindow);
     HRESULT NotifyParentWindowPositionChanged();
     HRESULT Close();

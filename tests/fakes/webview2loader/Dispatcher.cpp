@@ -15,7 +15,8 @@ constexpr wchar_t kClassName[] = L"WV2FakeDispatcher";
 constexpr UINT kRunTask = WM_APP + 0x2F;
 
 // One message-only window per thread that asked for something, with the
-// tasks it still has to run. Only its own thread touches `tasks`.
+// tasks it still has to run. The view thread posts into the host thread's
+// queue, so every field is read and written under the one lock.
 struct ThreadQueue
 {
     HWND window = nullptr;
@@ -30,13 +31,27 @@ struct Queues
 };
 NeverDestroyed<Queues> queues;
 
-void RunTask(ThreadQueue& queue, UINT_PTR id)
+// Out of the list under the lock; destroyed (and the references it holds let
+// go of) after the lock is released, since that may run host code.
+std::function<void()> TakeTask(HWND window, UINT_PTR id)
 {
-    const auto found = queue.tasks.find(id);
-    if (found == queue.tasks.end())
+    ExclusiveLock lock(queues.Get().lock);
+    auto* queue = reinterpret_cast<ThreadQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!queue)
+        return {};
+    const auto found = queue->tasks.find(id);
+    if (found == queue->tasks.end())
+        return {};
+    std::function<void()> task = std::move(found->second);
+    queue->tasks.erase(found);
+    return task;
+}
+
+void RunTask(HWND window, UINT_PTR id)
+{
+    const std::function<void()> task = TakeTask(window, id);
+    if (!task)
         return;
-    const std::function<void()> task = std::move(found->second);
-    queue.tasks.erase(found);
     try
     {
         task();
@@ -59,25 +74,23 @@ void ForgetQueueOfThisThread()
             return;
         gone = std::move(found->second);
         byThread.erase(found);
+        if (gone->window)
+            SetWindowLongPtrW(gone->window, GWLP_USERDATA, 0);
     }
 }
 
 LRESULT CALLBACK DispatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* queue = reinterpret_cast<ThreadQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message)
     {
     case kRunTask:
-        if (queue)
-            RunTask(*queue, wParam);
+        RunTask(window, wParam);
         return 0;
     case WM_TIMER:
         KillTimer(window, wParam);
-        if (queue)
-            RunTask(*queue, wParam);
+        RunTask(window, wParam);
         return 0;
     case WM_NCDESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         ForgetQueueOfThisThread();
         break;
     }
@@ -98,57 +111,100 @@ bool RegisterDispatchClass()
     return RegisterClassExW(&info) != 0;
 }
 
-ThreadQueue* FindQueue(DWORD thread)
+HWND WindowOf(DWORD thread)
 {
     ExclusiveLock lock(queues.Get().lock);
     const auto& byThread = queues.Get().byThread;
     const auto found = byThread.find(thread);
-    return found == byThread.end() ? nullptr : found->second.get();
+    return found == byThread.end() ? nullptr : found->second->window;
 }
 
-ThreadQueue* QueueOfThisThread()
+HWND WindowOfThisThread()
 {
     const DWORD thread = GetCurrentThreadId();
-    if (ThreadQueue* existing = FindQueue(thread))
+    if (const HWND existing = WindowOf(thread))
         return existing;
     if (!RegisterDispatchClass())
         return nullptr;
-    auto queue = std::make_unique<ThreadQueue>();
-    ThreadQueue* created = queue.get();
-    {
-        ExclusiveLock lock(queues.Get().lock);
-        queues.Get().byThread.emplace(thread, std::move(queue));
-    }
-    created->window =
+    const HWND window =
         CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
-    if (!created->window)
-    {
-        ForgetQueueOfThisThread();
+    if (!window)
         return nullptr;
-    }
-    SetWindowLongPtrW(created->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    return created;
+    auto queue = std::make_unique<ThreadQueue>();
+    queue->window = window;
+    ExclusiveLock lock(queues.Get().lock);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(queue.get()));
+    queues.Get().byThread.emplace(thread, std::move(queue));
+    return window;
+}
+
+// Queues `task` in the window's list and returns its id, or 0 (and hands the
+// task back through `task`) when the thread has no queue.
+UINT_PTR Enqueue(DWORD thread, std::function<void()>& task, HWND& window)
+{
+    ExclusiveLock lock(queues.Get().lock);
+    const auto& byThread = queues.Get().byThread;
+    const auto found = byThread.find(thread);
+    if (found == byThread.end())
+        return 0;
+    ThreadQueue& queue = *found->second;
+    const UINT_PTR id = queue.nextId++;
+    queue.tasks.emplace(id, std::move(task));
+    window = queue.window;
+    return id;
+}
+
+// A task that could not be posted leaves the list again; it is destroyed by
+// the caller, outside the lock.
+std::function<void()> Unqueue(DWORD thread, UINT_PTR id)
+{
+    ExclusiveLock lock(queues.Get().lock);
+    const auto& byThread = queues.Get().byThread;
+    const auto found = byThread.find(thread);
+    if (found == byThread.end())
+        return {};
+    auto& tasks = found->second->tasks;
+    const auto task = tasks.find(id);
+    if (task == tasks.end())
+        return {};
+    std::function<void()> taken = std::move(task->second);
+    tasks.erase(task);
+    return taken;
+}
+
+bool Post(DWORD thread, UINT delayMs, std::function<void()> task)
+{
+    HWND window = nullptr;
+    const UINT_PTR id = Enqueue(thread, task, window);
+    if (id == 0)
+        return false;
+    const bool queued = delayMs == 0 ? PostMessageW(window, kRunTask, id, 0) != FALSE
+                                     : SetTimer(window, id, delayMs, nullptr) != 0;
+    if (!queued)
+        Unqueue(thread, id);
+    return queued;
 }
 } // namespace
 
 bool PostTask(UINT delayMs, std::function<void()> task)
 {
-    ThreadQueue* queue = QueueOfThisThread();
-    if (!queue)
-        return false;
-    const UINT_PTR id = queue->nextId++;
-    queue->tasks.emplace(id, std::move(task));
-    const bool queued = delayMs == 0 ? PostMessageW(queue->window, kRunTask, id, 0) != FALSE
-                                     : SetTimer(queue->window, id, delayMs, nullptr) != 0;
-    if (!queued)
-        queue->tasks.erase(id);
-    return queued;
+    return WindowOfThisThread() && Post(GetCurrentThreadId(), delayMs, std::move(task));
+}
+
+bool PostTaskTo(DWORD thread, std::function<void()> task)
+{
+    return Post(thread, 0, std::move(task));
+}
+
+bool OpenDispatcherOfThisThread()
+{
+    return WindowOfThisThread() != nullptr;
 }
 
 void CloseDispatcherOfThisThread()
 {
-    if (ThreadQueue* queue = FindQueue(GetCurrentThreadId()))
-        DestroyWindow(queue->window);
+    if (const HWND window = WindowOf(GetCurrentThreadId()))
+        DestroyWindow(window);
     UnregisterClassW(kClassName, ThisModule());
 }
 

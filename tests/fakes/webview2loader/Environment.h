@@ -3,6 +3,7 @@
 #pragma once
 #include "ComSupport.h"
 #include "Script.h"
+#include "ViewThread.h"
 
 #include <memory>
 
@@ -26,6 +27,8 @@ private:
     // another script: a view follows the script of the moment it was asked for.
     std::shared_ptr<const Script> FScript;
     unsigned FScriptGeneration;
+    // The views' thread outlives a closed view while the environment lives.
+    ViewThreadHold FViewThread;
 };
 
 // CreateCoreWebView2EnvironmentWithOptions.

@@ -170,6 +170,12 @@ extern "C" int __cdecl WV2Fake_IsVisible(HWND parent)
     return view ? (view->Visible() ? 1 : 0) : -1;
 }
 
+extern "C" HWND __cdecl WV2Fake_ViewWindow(HWND parent)
+{
+    const View* view = View::Find(parent);
+    return view ? view->Window() : nullptr;
+}
+
 // The control functions have exactly the types tests cast GetProcAddress to.
 static_assert(std::is_same_v<decltype(&WV2Fake_SetScript), WV2Fake_SetScript_t>);
 static_assert(std::is_same_v<decltype(&WV2Fake_Record), WV2Fake_Record_t>);
@@ -182,6 +188,7 @@ static_assert(std::is_same_v<decltype(&WV2Fake_CompleteNavigation), WV2Fake_Comp
 static_assert(std::is_same_v<decltype(&WV2Fake_MoveNotifications), WV2Fake_MoveNotifications_t>);
 static_assert(std::is_same_v<decltype(&WV2Fake_GetBounds), WV2Fake_GetBounds_t>);
 static_assert(std::is_same_v<decltype(&WV2Fake_IsVisible), WV2Fake_IsVisible_t>);
+static_assert(std::is_same_v<decltype(&WV2Fake_ViewWindow), WV2Fake_ViewWindow_t>);
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
@@ -197,9 +204,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
             RecordUnload(LiveCount());
             // FreeLibrary (not the end of the process): the windows whose
             // procedures live in this library must go before the code does.
+            // The view windows are gone already: while any lives, the view
+            // thread's reference keeps the library loaded.
             if (!reserved)
             {
-                View::DestroyWindowsOfThisThread();
                 CloseDispatcherOfThisThread();
                 ViewWindow::UnregisterViewClass();
             }

@@ -35,6 +35,12 @@ enum : int
     get_Bounds = 5,
     put_Bounds = 6,
     MoveFocus = 12,
+    add_GotFocus = 15,
+    remove_GotFocus = 16,
+    add_LostFocus = 17,
+    remove_LostFocus = 18,
+    add_AcceleratorKeyPressed = 19,
+    remove_AcceleratorKeyPressed = 20,
     get_ParentWindow = 21,
     NotifyParentWindowPositionChanged = 23,
     Close = 24,
@@ -75,6 +81,30 @@ enum : int
     get_NavigationId = 5,
 };
 } // namespace NavigationArgsSlot
+
+namespace AcceleratorKeyArgsSlot
+{
+enum : int
+{
+    get_KeyEventKind = 3,
+    get_VirtualKey = 4,
+    get_KeyEventLParam = 5,
+    get_PhysicalKeyStatus = 6,
+    get_Handled = 7,
+    put_Handled = 8,
+};
+} // namespace AcceleratorKeyArgsSlot
+
+// What get_PhysicalKeyStatus writes: six 4-byte fields.
+struct PhysicalKeyStatus
+{
+    UINT32 RepeatCount;
+    UINT32 ScanCode;
+    BOOL IsExtendedKey;
+    BOOL IsMenuKeyDown;
+    BOOL WasKeyDown;
+    BOOL IsKeyReleased;
+};
 
 // Calls slot `slot` of `object` as a stdcall method taking `args` after `this`.
 template <class... A>
@@ -154,6 +184,8 @@ extern const GUID IID_EnvironmentCompletedHandler;
 extern const GUID IID_ControllerCompletedHandler;
 extern const GUID IID_NavigationCompletedHandler;
 extern const GUID IID_DocumentTitleChangedHandler;
+extern const GUID IID_FocusChangedHandler;
+extern const GUID IID_AcceleratorKeyPressedHandler;
 
 // ICoreWebView2EnvironmentOptions as a host implements it.
 class Options final : public IUnknown

@@ -8,10 +8,15 @@ namespace wv2fake
 
 namespace
 {
+// The view thread records the keys its page takes while the host's thread
+// records everything else: one lock for the text and the file. Tests read a
+// copy, which only their own calls change.
 struct RecordState
 {
+    SRWLOCK lock = SRWLOCK_INIT;
     std::wstring text;
     std::wstring filePath;
+    std::wstring readBack;
 };
 NeverDestroyed<RecordState> state;
 
@@ -45,6 +50,7 @@ void AppendToFile(const std::wstring& path, std::wstring_view line)
 void Record(std::wstring_view line)
 {
     RecordState& record = state.Get();
+    ExclusiveLock lock(record.lock);
     record.text.append(line);
     record.text += L'\n';
     AppendToFile(record.filePath, line);
@@ -52,22 +58,31 @@ void Record(std::wstring_view line)
 
 const wchar_t* RecordText()
 {
-    return state.Get().text.c_str();
+    RecordState& record = state.Get();
+    ExclusiveLock lock(record.lock);
+    record.readBack = record.text;
+    return record.readBack.c_str();
 }
 
 void ClearRecord()
 {
-    state.Get().text.clear();
+    RecordState& record = state.Get();
+    ExclusiveLock lock(record.lock);
+    record.text.clear();
 }
 
 void SetRecordFile(std::wstring path)
 {
-    state.Get().filePath = std::move(path);
+    RecordState& record = state.Get();
+    ExclusiveLock lock(record.lock);
+    record.filePath = std::move(path);
 }
 
 void RecordUnload(long liveObjects)
 {
-    AppendToFile(state.Get().filePath, L"detach live=" + std::to_wstring(liveObjects));
+    RecordState& record = state.Get();
+    ExclusiveLock lock(record.lock);
+    AppendToFile(record.filePath, L"detach live=" + std::to_wstring(liveObjects));
 }
 
 std::wstring HandleText(HWND window)

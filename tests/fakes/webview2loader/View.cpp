@@ -4,6 +4,7 @@
 #include "EventArgs.h"
 #include "NeverDestroyed.h"
 #include "Record.h"
+#include "Win32Scope.h"
 
 namespace wv2fake
 {
@@ -39,6 +40,12 @@ std::wstring_view EventName(Event event)
         return L"FrameNavigationCompleted";
     case Event::DocumentTitleChanged:
         return L"DocumentTitleChanged";
+    case Event::GotFocus:
+        return L"GotFocus";
+    case Event::LostFocus:
+        return L"LostFocus";
+    case Event::AcceleratorKeyPressed:
+        return L"AcceleratorKeyPressed";
     }
     return L"";
 }
@@ -48,6 +55,104 @@ std::wstring BoundsText(const RECT& r)
     return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
            std::to_wstring(r.bottom);
 }
+
+std::wstring KeyText(UINT virtualKey)
+{
+    static constexpr wchar_t digits[] = L"0123456789ABCDEF";
+    return {digits[(virtualKey >> 4) & 0xF], digits[virtualKey & 0xF]};
+}
+
+bool IsKeyDown(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
+
+wv2::KeyEventKind KindOf(UINT message)
+{
+    switch (message)
+    {
+    case WM_KEYUP:
+        return wv2::KeyEventKind::KeyUp;
+    case WM_SYSKEYDOWN:
+        return wv2::KeyEventKind::SystemKeyDown;
+    case WM_SYSKEYUP:
+        return wv2::KeyEventKind::SystemKeyUp;
+    default:
+        return wv2::KeyEventKind::KeyDown;
+    }
+}
+
+// How long a key waits for the host's answer. Long enough for a busy host;
+// a host that never answers (blocked, or its thread gone) gets its key back
+// in the page instead of freezing the browser's input for good.
+constexpr DWORD kKeyWaitMs = 5000;
+
+// The answer to one key, shared by the key waiting on the view thread and
+// the task that asks the host.
+struct KeyAnswer
+{
+    ScopedHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> handled{false};
+};
+
+// Owned by that task alone: run or dropped unrun, the key stops waiting
+// once the task is gone.
+struct AnswerWhenGone
+{
+    explicit AnswerWhenGone(std::shared_ptr<KeyAnswer> answer) : answer(std::move(answer)) {}
+    AnswerWhenGone(const AnswerWhenGone&) = delete;
+    AnswerWhenGone& operator=(const AnswerWhenGone&) = delete;
+    ~AnswerWhenGone() { SetEvent(answer->done.Get()); }
+
+    std::shared_ptr<KeyAnswer> answer;
+};
+
+// The window's side of a view. It runs on the view thread and reaches the
+// view only by posting to the host's thread, where the view lives and where
+// the runtime raises its events.
+class WindowLink final : public ViewWindow::Events
+{
+public:
+    WindowLink(std::weak_ptr<View> view, DWORD hostThread, HWND parent)
+        : FView(std::move(view)), FHostThread(hostThread), FParent(parent)
+    {
+    }
+
+    void FocusChanged(bool got) override
+    {
+        PostTaskTo(FHostThread, [view = FView, got] {
+            if (const std::shared_ptr<View> alive = view.lock())
+                alive->RaiseFocusChanged(got);
+        });
+    }
+
+    bool AcceleratorKey(const ViewWindow::KeyMessage& key) override
+    {
+        auto answer = std::make_shared<KeyAnswer>();
+        if (!answer->done.Valid())
+            return false;
+        auto reply = std::make_shared<AnswerWhenGone>(answer);
+        const bool posted = PostTaskTo(FHostThread, [view = FView, key, reply] {
+            if (const std::shared_ptr<View> alive = view.lock())
+                reply->answer->handled = alive->RaiseAcceleratorKey(key);
+        });
+        reply.reset();
+        return posted && WaitOnViewThread(answer->done.Get(), kKeyWaitMs) && answer->handled;
+    }
+
+    void PageKey(const ViewWindow::KeyMessage& key) override
+    {
+        Record(L"page-key parent=" + HandleText(FParent) + L" vk=" + KeyText(key.virtualKey) +
+               (IsKeyDown(key.message) ? L" down" : L" up"));
+    }
+
+    void FailRequested(bool) override {}
+
+private:
+    std::weak_ptr<View> FView;
+    DWORD FHostThread;
+    HWND FParent;
+};
 } // namespace
 
 INT64 NewRegistrationToken() noexcept
@@ -55,8 +160,24 @@ INT64 NewRegistrationToken() noexcept
     return ++lastToken;
 }
 
+std::shared_ptr<View> View::Open(HWND parent, std::shared_ptr<const Script> script, HRESULT& error)
+{
+    // The view thread posts the window's events here; the queue must exist first.
+    OpenDispatcherOfThisThread();
+    auto view = std::make_shared<View>(parent, std::move(script));
+    DWORD code = ERROR_SUCCESS;
+    if (!view->FWindow.Create(parent, view->FBounds,
+                              std::make_shared<WindowLink>(view, GetCurrentThreadId(), parent), code))
+    {
+        error = code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_FAIL;
+        return nullptr;
+    }
+    error = S_OK;
+    return view;
+}
+
 View::View(HWND parent, std::shared_ptr<const Script> script)
-    : FParent(parent), FScript(std::move(script)), FBounds(InitialBounds(parent)), FWindow(parent, FBounds)
+    : FParent(parent), FScript(std::move(script)), FBounds(InitialBounds(parent))
 {
     openViews.Get().push_back(this);
 }
@@ -110,6 +231,9 @@ void View::Close(bool askedByHost)
     const auto navigation = FNavigationCompleted.TakeAll();
     const auto frames = FFrameNavigationCompleted.TakeAll();
     const auto titles = FTitleChanged.TakeAll();
+    const auto got = FGotFocus.TakeAll();
+    const auto lost = FLostFocus.TakeAll();
+    const auto keys = FAcceleratorKeyPressed.TakeAll();
 }
 
 HRESULT View::Navigate(const std::wstring& url)
@@ -126,8 +250,8 @@ HRESULT View::Navigate(const std::wstring& url)
     return Schedule(GetScript().delayMs, std::move(steps)) ? S_OK : E_FAIL;
 }
 
-HRESULT View::AddHandler(Event event, wv2::ICoreWebView2NavigationCompletedEventHandler* handler,
-                         wv2::Token* token)
+template <class Handler>
+HRESULT View::Add(Registrations<Handler>& registrations, Event event, Handler* handler, wv2::Token* token)
 {
     if (!handler)
         return E_INVALIDARG;
@@ -135,24 +259,33 @@ HRESULT View::AddHandler(Event event, wv2::ICoreWebView2NavigationCompletedEvent
         return E_POINTER;
     if (FClosed)
         return kClosed;
-    auto& registrations =
-        event == Event::FrameNavigationCompleted ? FFrameNavigationCompleted : FNavigationCompleted;
     token->value = registrations.Add(handler);
     RecordLine(L"add " + std::wstring(EventName(event)));
     return S_OK;
 }
 
+HRESULT View::AddHandler(Event event, wv2::ICoreWebView2NavigationCompletedEventHandler* handler,
+                         wv2::Token* token)
+{
+    return event == Event::FrameNavigationCompleted
+               ? Add(FFrameNavigationCompleted, event, handler, token)
+               : Add(FNavigationCompleted, Event::NavigationCompleted, handler, token);
+}
+
 HRESULT View::AddHandler(wv2::ICoreWebView2DocumentTitleChangedEventHandler* handler, wv2::Token* token)
 {
-    if (!handler)
-        return E_INVALIDARG;
-    if (!token)
-        return E_POINTER;
-    if (FClosed)
-        return kClosed;
-    token->value = FTitleChanged.Add(handler);
-    RecordLine(L"add " + std::wstring(EventName(Event::DocumentTitleChanged)));
-    return S_OK;
+    return Add(FTitleChanged, Event::DocumentTitleChanged, handler, token);
+}
+
+HRESULT View::AddHandler(Event event, wv2::ICoreWebView2FocusChangedEventHandler* handler, wv2::Token* token)
+{
+    return event == Event::LostFocus ? Add(FLostFocus, event, handler, token)
+                                     : Add(FGotFocus, Event::GotFocus, handler, token);
+}
+
+HRESULT View::AddHandler(wv2::ICoreWebView2AcceleratorKeyPressedEventHandler* handler, wv2::Token* token)
+{
+    return Add(FAcceleratorKeyPressed, Event::AcceleratorKeyPressed, handler, token);
 }
 
 HRESULT View::RemoveHandler(Event event, wv2::Token token)
@@ -160,12 +293,27 @@ HRESULT View::RemoveHandler(Event event, wv2::Token token)
     if (FClosed)
         return kClosed;
     bool removed = false;
-    if (event == Event::DocumentTitleChanged)
-        removed = FTitleChanged.Remove(token.value);
-    else if (event == Event::FrameNavigationCompleted)
-        removed = FFrameNavigationCompleted.Remove(token.value);
-    else
+    switch (event)
+    {
+    case Event::NavigationCompleted:
         removed = FNavigationCompleted.Remove(token.value);
+        break;
+    case Event::FrameNavigationCompleted:
+        removed = FFrameNavigationCompleted.Remove(token.value);
+        break;
+    case Event::DocumentTitleChanged:
+        removed = FTitleChanged.Remove(token.value);
+        break;
+    case Event::GotFocus:
+        removed = FGotFocus.Remove(token.value);
+        break;
+    case Event::LostFocus:
+        removed = FLostFocus.Remove(token.value);
+        break;
+    case Event::AcceleratorKeyPressed:
+        removed = FAcceleratorKeyPressed.Remove(token.value);
+        break;
+    }
     if (!removed)
         return E_INVALIDARG;
     RecordLine(L"remove " + std::wstring(EventName(event)));
@@ -194,12 +342,29 @@ View* View::Find(HWND parent)
     return found == views.rend() ? nullptr : *found;
 }
 
-void View::DestroyWindowsOfThisThread()
+void View::RaiseFocusChanged(bool got)
 {
-    for (View* view : openViews.Get())
-        if (view->FWindow.Handle() &&
-            GetWindowThreadProcessId(view->FWindow.Handle(), nullptr) == GetCurrentThreadId())
-            view->FWindow.Destroy();
+    if (FClosed)
+        return;
+    RecordLine(got ? L"got-focus" : L"lost-focus");
+    const Ref<EmptyArgs> args = MakeObject<EmptyArgs>();
+    Fire(got ? FGotFocus : FLostFocus, FController, args.get());
+}
+
+bool View::RaiseAcceleratorKey(const ViewWindow::KeyMessage& key)
+{
+    if (FClosed)
+        return false;
+    const Ref<AcceleratorKeyArgs> args =
+        MakeObject<AcceleratorKeyArgs>(KindOf(key.message), key.virtualKey, key.lParam);
+    Fire(FAcceleratorKeyPressed, FController, args.get());
+    const bool handled = args->Handled();
+    // An autorepeat is a down of a key already down; every up has that bit set.
+    const bool repeat = IsKeyDown(key.message) && ((static_cast<UINT32>(key.lParam) >> 30) & 1);
+    RecordLine(L"accelerator", L"kind=" + std::to_wstring(static_cast<int>(KindOf(key.message))) + L" vk=" +
+                                   KeyText(key.virtualKey) + L" repeat=" + (repeat ? L"1" : L"0") +
+                                   L" handled=" + (handled ? L"1" : L"0"));
+    return handled;
 }
 
 // Each step is a message of its own, as the runtime's events are, so the host
@@ -225,31 +390,31 @@ void View::ChangeTitle(const std::wstring& title)
 {
     FTitle = title;
     FWindow.Show(FSource, FTitle);
-    const Ref<TitleChangedArgs> args = MakeObject<TitleChangedArgs>();
-    Fire(FTitleChanged, args.get());
+    const Ref<EmptyArgs> args = MakeObject<EmptyArgs>();
+    Fire(FTitleChanged, FSender, args.get());
 }
 
 void View::CompleteNavigation(Event event)
 {
-    const Ref<NavigationArgs> args = MakeObject<NavigationArgs>(++FLastNavigationId);
-    Fire(event == Event::FrameNavigationCompleted ? FFrameNavigationCompleted : FNavigationCompleted,
+    const Ref<NavigationArgs> args = MakeObject<NavigationArgs>(++FLastNavigationId, true);
+    Fire(event == Event::FrameNavigationCompleted ? FFrameNavigationCompleted : FNavigationCompleted, FSender,
          args.get());
 }
 
 // Handlers may remove themselves or others, or close the view, while the
 // event is going round: each gets the event only if still registered then.
-template <class Handler, class Args>
-void View::Fire(Registrations<Handler>& registrations, Args* args)
+template <class Handler, class Sender, class Args>
+void View::Fire(Registrations<Handler>& registrations, Sender* sender, Args* args)
 {
-    if (!FSender)
+    if (!sender)
         return;
-    const Ref<wv2::ICoreWebView2> sender(FSender);
+    const Ref<Sender> kept(sender);
     for (const auto& entry : registrations.Snapshot())
     {
         if (FClosed)
             return;
         if (registrations.Contains(entry.token))
-            entry.handler.get()->lpVtbl->Invoke(entry.handler.get(), sender.get(), args);
+            entry.handler.get()->lpVtbl->Invoke(entry.handler.get(), kept.get(), args);
     }
 }
 

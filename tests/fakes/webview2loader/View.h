@@ -20,6 +20,9 @@ enum class Event
     NavigationCompleted,
     FrameNavigationCompleted,
     DocumentTitleChanged,
+    GotFocus,
+    LostFocus,
+    AcceleratorKeyPressed,
 };
 
 // A token no registration has had before, in any view.
@@ -69,12 +72,16 @@ private:
 class View : public std::enable_shared_from_this<View>
 {
 public:
+    // A view with its window in `parent`, or null with the reason in `error`.
+    static std::shared_ptr<View> Open(HWND parent, std::shared_ptr<const Script> script, HRESULT& error);
+
     View(HWND parent, std::shared_ptr<const Script> script);
     ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
     bool HasWindow() const noexcept { return FWindow.Handle() != nullptr; }
+    HWND Window() const noexcept { return FWindow.Handle(); }
     // The parent was destroyed, and the view's window with it.
     bool ParentGone() const noexcept;
     bool Closed() const noexcept { return FClosed; }
@@ -91,25 +98,30 @@ public:
     // Recorded only when the host asked; the final release closes silently.
     void Close(bool askedByHost);
 
-    // The ICoreWebView2 that events name as their sender; it detaches itself
-    // before it goes.
+    // The ICoreWebView2 and the controller that events name as their sender;
+    // each detaches itself before it goes.
     void AttachSender(wv2::ICoreWebView2* sender) noexcept { FSender = sender; }
+    void AttachController(wv2::ICoreWebView2Controller* controller) noexcept { FController = controller; }
     HRESULT Navigate(const std::wstring& url);
     const std::wstring& Source() const noexcept { return FSource; }
     const std::wstring& Title() const noexcept { return FTitle; }
     HRESULT AddHandler(Event event, wv2::ICoreWebView2NavigationCompletedEventHandler* handler,
                        wv2::Token* token);
     HRESULT AddHandler(wv2::ICoreWebView2DocumentTitleChangedEventHandler* handler, wv2::Token* token);
+    HRESULT AddHandler(Event event, wv2::ICoreWebView2FocusChangedEventHandler* handler, wv2::Token* token);
+    HRESULT AddHandler(wv2::ICoreWebView2AcceleratorKeyPressedEventHandler* handler, wv2::Token* token);
     HRESULT RemoveHandler(Event event, wv2::Token token);
 
     // Acting as the page shown in the view: the events are posted.
     bool PostTitleChange(std::wstring title);
     bool PostNavigationCompleted(Event event);
 
+    // Raised on the host's thread, from what the window saw on the view thread.
+    void RaiseFocusChanged(bool got);
+    bool RaiseAcceleratorKey(const ViewWindow::KeyMessage& key);
+
     // The newest open view whose parent is `parent`, or null.
     static View* Find(HWND parent);
-    // On unload: windows of the calling thread go before their class does.
-    static void DestroyWindowsOfThisThread();
 
 private:
     using Step = std::function<void(View&)>;
@@ -120,8 +132,10 @@ private:
     bool Schedule(UINT delayMs, Steps steps);
     void ChangeTitle(const std::wstring& title);
     void CompleteNavigation(Event event);
-    template <class Handler, class Args>
-    void Fire(Registrations<Handler>& registrations, Args* args);
+    template <class Handler, class Sender, class Args>
+    void Fire(Registrations<Handler>& registrations, Sender* sender, Args* args);
+    template <class Handler>
+    HRESULT Add(Registrations<Handler>& registrations, Event event, Handler* handler, wv2::Token* token);
     void RecordLine(std::wstring_view what, std::wstring_view detail = {}) const;
 
     HWND FParent;
@@ -135,9 +149,13 @@ private:
     std::wstring FTitle;
     UINT64 FLastNavigationId = 0;
     wv2::ICoreWebView2* FSender = nullptr;
+    wv2::ICoreWebView2Controller* FController = nullptr;
     Registrations<wv2::ICoreWebView2NavigationCompletedEventHandler> FNavigationCompleted;
     Registrations<wv2::ICoreWebView2NavigationCompletedEventHandler> FFrameNavigationCompleted;
     Registrations<wv2::ICoreWebView2DocumentTitleChangedEventHandler> FTitleChanged;
+    Registrations<wv2::ICoreWebView2FocusChangedEventHandler> FGotFocus;
+    Registrations<wv2::ICoreWebView2FocusChangedEventHandler> FLostFocus;
+    Registrations<wv2::ICoreWebView2AcceleratorKeyPressedEventHandler> FAcceleratorKeyPressed;
 };
 
 } // namespace wv2fake

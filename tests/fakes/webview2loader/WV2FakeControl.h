@@ -33,10 +33,40 @@
 //   navigate parent=<HWND> <url>
 //   add <EventName> parent=<HWND>     remove <EventName> parent=<HWND>
 //   close parent=<HWND>
+//   got-focus parent=<HWND>           lost-focus parent=<HWND>
+//   accelerator parent=<HWND> kind=<n> vk=<2 hex> repeat=<0|1> handled=<0|1>
+//   page-key parent=<HWND> vk=<2 hex> <down|up>
 //
-// Everything runs on the thread that requested the environment; completions
-// and events arrive through that thread's message loop, never from inside the
-// call that caused them.
+// Threads. The COM objects live on the thread that requested the environment
+// (the host's UI thread); every call comes from there, and completions and
+// events arrive through that thread's message loop, never from inside the
+// call that caused them. The view windows do not: like the windows of
+// Microsoft's browser process, they are made and run by a thread of the
+// double's own (one for every view), as WS_CHILD windows of the parent, so
+// their messages never pass through the host's loop. That thread runs while
+// any view exists and holds a reference on the library meanwhile (a host that
+// unloads the library while it holds a view keeps it loaded until the view
+// goes, or the process ends). Wine attaches a child's input queue to its
+// parent's as Windows does, so GetFocus and GetKeyState on the host's thread
+// see the view's focus and the modifiers held while it has it.
+//
+// Input, as the runtime documents it and the host sees it:
+//   - The view's window takes the focus when clicked and answers
+//     WM_MOUSEACTIVATE with MA_NOACTIVATE (and has WS_EX_NOPARENTNOTIFY), so
+//     the host learns of a click only through GotFocus. GotFocus and LostFocus
+//     (controller, one ICoreWebView2FocusChangedEventHandler) are posted when
+//     the window gets or loses the keyboard focus; MoveFocus focuses it.
+//   - Keys with the focus in the view: every key down or up that counts as an
+//     accelerator (Ctrl or Alt held, or a key that maps to no character; Shift
+//     alone never, Escape always) raises AcceleratorKeyPressed on the host's
+//     thread while the key waits on the view thread. Handled set: the key goes
+//     no further ("accelerator ... handled=1", no "page-key"); otherwise the
+//     page takes it. Every key the page takes, accelerator or not, gives a
+//     "page-key" line. kind is the KEY_EVENT_KIND (0 down, 1 up, 2 system down,
+//     3 system up: with Alt); repeat=1 for an autorepeat (a down with
+//     WasKeyDown; every up has WasKeyDown set and says repeat=0). A host
+//     that does not answer within 5 s, or whose thread's queue is gone,
+//     leaves the key to the page; stopping the view thread ends the wait.
 //
 // What the lines above leave open, as the double does it:
 //   runtime-version=TEXT     what GetAvailableCoreWebView2BrowserVersionString
@@ -52,7 +82,9 @@
 //   controller=twice keeps the request pending until the second completion.
 //   The view's window: a child of the parent, class "WV2FakeView", window text
 //   the document title; it paints "WebView2 test double", the URL and the
-//   title on white.
+//   title on white. "got-focus"/"lost-focus" are recorded when the event is
+//   raised on the host's thread (handlers or not), "page-key" on the view
+//   thread as the page takes the key; none is raised for a closed view.
 //   After Close (or that final release) the view's methods fail with
 //   0x8007139F (ERROR_INVALID_STATE) and the control functions no longer find
 //   it; remove_* with a token it does not know returns E_INVALIDARG.
@@ -79,4 +111,6 @@ extern "C"
     typedef int(__cdecl* WV2Fake_MoveNotifications_t)(HWND parent);
     typedef BOOL(__cdecl* WV2Fake_GetBounds_t)(HWND parent, RECT* bounds);
     typedef int(__cdecl* WV2Fake_IsVisible_t)(HWND parent);
+    // The view's window (a window of the double's view thread), or null.
+    typedef HWND(__cdecl* WV2Fake_ViewWindow_t)(HWND parent);
 }

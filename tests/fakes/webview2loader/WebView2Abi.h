@@ -20,10 +20,38 @@ struct Token
 
 enum class MoveFocusReason : INT32
 {
+    Programmatic = 0,
+    Next = 1,
+    Previous = 2,
 };
 enum class WebErrorStatus : INT32
 {
     Unknown = 0,
+};
+// KeyDown/KeyUp: WM_KEYDOWN/WM_KEYUP; the System kinds: WM_SYSKEYDOWN/WM_SYSKEYUP.
+enum class KeyEventKind : INT32
+{
+    KeyDown = 0,
+    KeyUp = 1,
+    SystemKeyDown = 2,
+    SystemKeyUp = 3,
+};
+enum class ProcessFailedKind : INT32
+{
+    BrowserProcessExited = 0,
+    RenderProcessExited = 1,
+    RenderProcessUnresponsive = 2,
+};
+
+// The fields a key message packs into its LPARAM.
+struct PhysicalKeyStatus
+{
+    UINT32 RepeatCount;
+    UINT32 ScanCode;
+    BOOL IsExtendedKey;
+    BOOL IsMenuKeyDown;
+    BOOL WasKeyDown;
+    BOOL IsKeyReleased;
 };
 enum class CapturePreviewImageFormat : INT32
 {
@@ -40,15 +68,12 @@ struct ICoreWebView2WebResourceResponse;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 struct ICoreWebView2ZoomFactorChangedEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
-struct ICoreWebView2FocusChangedEventHandler;
-struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
-struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
@@ -71,6 +96,11 @@ struct ICoreWebView2Settings;
 struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
+struct ICoreWebView2FocusChangedEventHandler;
+struct ICoreWebView2AcceleratorKeyPressedEventHandler;
+struct ICoreWebView2AcceleratorKeyPressedEventArgs;
+struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2ProcessFailedEventArgs;
 
 #define WV2_UNKNOWN_SLOTS(Self)                                                                              \
     HRESULT(STDMETHODCALLTYPE* QueryInterface)(Self * self, REFIID riid, void** object);                     \
@@ -388,6 +418,87 @@ struct ICoreWebView2DocumentTitleChangedEventHandler
 {
     using Vtbl = ICoreWebView2DocumentTitleChangedEventHandlerVtbl;
     static constexpr GUID iid{0xf5f2b923, 0x953e, 0x4042, {0x9f, 0x95, 0xf3, 0xa1, 0x18, 0xe1, 0xaf, 0xd4}};
+    const Vtbl* lpVtbl;
+};
+
+// GotFocus and LostFocus share this handler; args has nothing behind it.
+struct ICoreWebView2FocusChangedEventHandlerVtbl
+{
+    WV2_UNKNOWN_SLOTS(ICoreWebView2FocusChangedEventHandler)
+    HRESULT(STDMETHODCALLTYPE* Invoke)
+    (ICoreWebView2FocusChangedEventHandler* self, ICoreWebView2Controller* sender, Unknown* args);
+};
+
+struct ICoreWebView2FocusChangedEventHandler
+{
+    using Vtbl = ICoreWebView2FocusChangedEventHandlerVtbl;
+    static constexpr GUID iid{0x05ea24bd, 0x6452, 0x4926, {0x90, 0x14, 0x4b, 0x82, 0xb4, 0x98, 0x13, 0x5d}};
+    const Vtbl* lpVtbl;
+};
+
+struct ICoreWebView2AcceleratorKeyPressedEventHandlerVtbl
+{
+    WV2_UNKNOWN_SLOTS(ICoreWebView2AcceleratorKeyPressedEventHandler)
+    HRESULT(STDMETHODCALLTYPE* Invoke)
+    (ICoreWebView2AcceleratorKeyPressedEventHandler* self, ICoreWebView2Controller* sender,
+     ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+};
+
+struct ICoreWebView2AcceleratorKeyPressedEventHandler
+{
+    using Vtbl = ICoreWebView2AcceleratorKeyPressedEventHandlerVtbl;
+    static constexpr GUID iid{0xb29c7e28, 0xfa79, 0x41a8, {0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2}};
+    const Vtbl* lpVtbl;
+};
+
+struct ICoreWebView2AcceleratorKeyPressedEventArgsVtbl
+{
+    WV2_UNKNOWN_SLOTS(ICoreWebView2AcceleratorKeyPressedEventArgs)
+    HRESULT(STDMETHODCALLTYPE* get_KeyEventKind)
+    (ICoreWebView2AcceleratorKeyPressedEventArgs* self, KeyEventKind* keyEventKind);
+    HRESULT(STDMETHODCALLTYPE* get_VirtualKey)
+    (ICoreWebView2AcceleratorKeyPressedEventArgs* self, UINT* virtualKey);
+    HRESULT(STDMETHODCALLTYPE* get_KeyEventLParam)
+    (ICoreWebView2AcceleratorKeyPressedEventArgs* self, INT* lParam);
+    HRESULT(STDMETHODCALLTYPE* get_PhysicalKeyStatus)
+    (ICoreWebView2AcceleratorKeyPressedEventArgs* self, PhysicalKeyStatus* physicalKeyStatus);
+    HRESULT(STDMETHODCALLTYPE* get_Handled)(ICoreWebView2AcceleratorKeyPressedEventArgs* self, BOOL* handled);
+    HRESULT(STDMETHODCALLTYPE* put_Handled)(ICoreWebView2AcceleratorKeyPressedEventArgs* self, BOOL handled);
+};
+
+struct ICoreWebView2AcceleratorKeyPressedEventArgs
+{
+    using Vtbl = ICoreWebView2AcceleratorKeyPressedEventArgsVtbl;
+    static constexpr GUID iid{0x9f760f8a, 0xfb79, 0x42be, {0x99, 0x90, 0x7b, 0x56, 0x90, 0x0f, 0xa9, 0xc7}};
+    const Vtbl* lpVtbl;
+};
+
+struct ICoreWebView2ProcessFailedEventHandlerVtbl
+{
+    WV2_UNKNOWN_SLOTS(ICoreWebView2ProcessFailedEventHandler)
+    HRESULT(STDMETHODCALLTYPE* Invoke)
+    (ICoreWebView2ProcessFailedEventHandler* self, ICoreWebView2* sender,
+     ICoreWebView2ProcessFailedEventArgs* args);
+};
+
+struct ICoreWebView2ProcessFailedEventHandler
+{
+    using Vtbl = ICoreWebView2ProcessFailedEventHandlerVtbl;
+    static constexpr GUID iid{0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+    const Vtbl* lpVtbl;
+};
+
+struct ICoreWebView2ProcessFailedEventArgsVtbl
+{
+    WV2_UNKNOWN_SLOTS(ICoreWebView2ProcessFailedEventArgs)
+    HRESULT(STDMETHODCALLTYPE* get_ProcessFailedKind)
+    (ICoreWebView2ProcessFailedEventArgs* self, ProcessFailedKind* processFailedKind);
+};
+
+struct ICoreWebView2ProcessFailedEventArgs
+{
+    using Vtbl = ICoreWebView2ProcessFailedEventArgsVtbl;
+    static constexpr GUID iid{0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
     const Vtbl* lpVtbl;
 };
 

@@ -20,6 +20,8 @@ static_assert(sizeof(wv2::Token) == 8 && alignof(wv2::Token) == 8);
 static_assert(sizeof(RECT) == 16 && sizeof(BOOL) == 4 && sizeof(wv2::WebErrorStatus) == 4);
 static_assert(sizeof(wv2::MoveFocusReason) == 4 && sizeof(wv2::WebResourceContext) == 4);
 static_assert(sizeof(wv2::CapturePreviewImageFormat) == 4);
+static_assert(sizeof(wv2::KeyEventKind) == 4 && sizeof(wv2::ProcessFailedKind) == 4);
+static_assert(sizeof(wv2::PhysicalKeyStatus) == 24);
 #else
 #define WV2_CHECK_BYTES(Vtbl, Method, Bytes)
 #endif
@@ -189,6 +191,31 @@ WV2_CHECK_UNKNOWN(ICoreWebView2DocumentTitleChangedEventHandlerVtbl)
 WV2_CHECK(ICoreWebView2DocumentTitleChangedEventHandlerVtbl, Invoke, 3, 12)
 WV2_CHECK_LAST(ICoreWebView2DocumentTitleChangedEventHandlerVtbl, 3)
 
+WV2_CHECK_UNKNOWN(ICoreWebView2FocusChangedEventHandlerVtbl)
+WV2_CHECK(ICoreWebView2FocusChangedEventHandlerVtbl, Invoke, 3, 12)
+WV2_CHECK_LAST(ICoreWebView2FocusChangedEventHandlerVtbl, 3)
+
+WV2_CHECK_UNKNOWN(ICoreWebView2AcceleratorKeyPressedEventHandlerVtbl)
+WV2_CHECK(ICoreWebView2AcceleratorKeyPressedEventHandlerVtbl, Invoke, 3, 12)
+WV2_CHECK_LAST(ICoreWebView2AcceleratorKeyPressedEventHandlerVtbl, 3)
+
+WV2_CHECK_UNKNOWN(ICoreWebView2AcceleratorKeyPressedEventArgsVtbl)
+WV2_CHECK(ICoreWebView2AcceleratorKeyPressedEventArgsVtbl, get_KeyEventKind, 3, 8)
+WV2_CHECK(ICoreWebView2AcceleratorKeyPressedEventArgsVtbl, get_VirtualKey, 4, 8)
+WV2_CHECK(ICoreWebView2AcceleratorKeyPressedEventArgsVtbl, get_KeyEventLParam, 5, 8)
+WV2_CHECK(ICoreWebView2AcceleratorKeyPressedEventArgsVtbl, get_PhysicalKeyStatus, 6, 8)
+WV2_CHECK(ICoreWebView2AcceleratorKeyPressedEventArgsVtbl, get_Handled, 7, 8)
+WV2_CHECK(ICoreWebView2AcceleratorKeyPressedEventArgsVtbl, put_Handled, 8, 8)
+WV2_CHECK_LAST(ICoreWebView2AcceleratorKeyPressedEventArgsVtbl, 8)
+
+WV2_CHECK_UNKNOWN(ICoreWebView2ProcessFailedEventHandlerVtbl)
+WV2_CHECK(ICoreWebView2ProcessFailedEventHandlerVtbl, Invoke, 3, 12)
+WV2_CHECK_LAST(ICoreWebView2ProcessFailedEventHandlerVtbl, 3)
+
+WV2_CHECK_UNKNOWN(ICoreWebView2ProcessFailedEventArgsVtbl)
+WV2_CHECK(ICoreWebView2ProcessFailedEventArgsVtbl, get_ProcessFailedKind, 3, 8)
+WV2_CHECK_LAST(ICoreWebView2ProcessFailedEventArgsVtbl, 3)
+
 // The IIDs as the registry writes them, parsed at compile time, against the
 // field-by-field values in the header.
 constexpr unsigned HexDigit(char c)
@@ -231,5 +258,14 @@ static_assert(Matches(wv2::ICoreWebView2NavigationCompletedEventArgs::iid,
                       "30D68B7D-20D9-4752-A9CA-EC8448FBB5C1"));
 static_assert(Matches(wv2::ICoreWebView2DocumentTitleChangedEventHandler::iid,
                       "F5F2B923-953E-4042-9F95-F3A118E1AFD4"));
+static_assert(Matches(wv2::ICoreWebView2FocusChangedEventHandler::iid,
+                      "05EA24BD-6452-4926-9014-4B82B498135D"));
+static_assert(Matches(wv2::ICoreWebView2AcceleratorKeyPressedEventHandler::iid,
+                      "B29C7E28-FA79-41A8-8E44-65811C76DCB2"));
+static_assert(Matches(wv2::ICoreWebView2AcceleratorKeyPressedEventArgs::iid,
+                      "9F760F8A-FB79-42BE-9990-7B56900FA9C7"));
+static_assert(Matches(wv2::ICoreWebView2ProcessFailedEventHandler::iid,
+                      "79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1"));
+static_assert(Matches(wv2::ICoreWebView2ProcessFailedEventArgs::iid, "8155A9A4-1474-4A86-8CAE-151B0FA6B8CA"));
 
 } // namespace

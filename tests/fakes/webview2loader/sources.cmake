@@ -10,6 +10,7 @@ set(wv2fake_sources
     ${CMAKE_CURRENT_LIST_DIR}/Script.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VersionCompare.cpp
     ${CMAKE_CURRENT_LIST_DIR}/View.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ViewThread.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ViewWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebView2AbiChecks.cpp)

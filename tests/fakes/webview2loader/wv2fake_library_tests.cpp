@@ -307,5 +307,44 @@ TEST(wv2fakeFiles, RecordFileEndsWithWhatWasStillAliveAtUnload)
     }
 }
 
+// A host that unloads the library while it still holds a view: FreeLibrary
+// returns at once, and the view's window, whose code is the library's, goes
+// on working until its parent goes. The process then ends as usual.
+TEST(wv2fakeFiles, UnloadingWhileAViewIsOpenNeitherHangsNorPullsTheWindowsCode)
+{
+    const ComApartment apartment;
+    ParentWindow parent;
+    std::optional<Loader> loader;
+    loader.emplace();
+    ASSERT_TRUE(loader->Loaded());
+    CompletionHandler environmentDone(IID_EnvironmentCompletedHandler);
+    ASSERT_EQ(loader->createWithOptions(nullptr, nullptr, nullptr, &environmentDone), S_OK);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !environmentDone.invocations.empty(); }));
+    CompletionHandler controllerDone(IID_ControllerCompletedHandler);
+    ASSERT_EQ(Call(environmentDone.invocations[0].second.Get(), EnvironmentSlot::CreateCoreWebView2Controller,
+                   parent.Handle(), static_cast<IUnknown*>(&controllerDone)),
+              S_OK);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !controllerDone.invocations.empty(); }));
+    ASSERT_TRUE(controllerDone.invocations[0].second);
+    controllerDone.invocations[0].second->AddRef(); // never released: the library goes first
+    controllerDone.invocations.clear();
+    environmentDone.invocations.clear();
+    const HWND view = parent.ViewWindow();
+    ASSERT_NE(view, nullptr);
+
+    const ULONGLONG start = GetTickCount64();
+    loader.reset();
+    EXPECT_LT(GetTickCount64() - start, 2000u);
+    EXPECT_NE(GetModuleHandleW(L"WebView2Loader.dll"), nullptr) << "the view still needs the library's code";
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(view, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(parent.Handle()),
+                                  MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN), SMTO_ABORTIFHUNG, 2000, &answer),
+              0);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(MA_NOACTIVATE));
+
+    parent.Destroy();
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !IsWindow(view); }));
+}
+
 } // namespace
 } // namespace host
