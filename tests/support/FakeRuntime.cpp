@@ -93,6 +93,18 @@ HWND FakeRuntime::ViewWindow(HWND parent) const
     return f ? f(parent) : nullptr;
 }
 
+bool FakeRuntime::FailBrowserProcess() const
+{
+    auto f = Get<WV2Fake_FailBrowserProcess_t>("WV2Fake_FailBrowserProcess");
+    return f && f();
+}
+
+bool FakeRuntime::FailRenderProcess(HWND parent) const
+{
+    auto f = Get<WV2Fake_FailRenderProcess_t>("WV2Fake_FailRenderProcess");
+    return f && f(parent);
+}
+
 int FakeRuntime::CountRecord(const std::wstring& prefix) const
 {
     std::wistringstream lines(Record());

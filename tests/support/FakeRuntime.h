@@ -31,6 +31,9 @@ public:
     int IsVisible(HWND parent) const;
     // The view's window, a window of the double's own thread; null when none.
     HWND ViewWindow(HWND parent) const;
+    // Ends the browser process (every view) or one view's render process.
+    bool FailBrowserProcess() const;
+    bool FailRenderProcess(HWND parent) const;
 
     // How many record lines start with `prefix`.
     int CountRecord(const std::wstring& prefix) const;

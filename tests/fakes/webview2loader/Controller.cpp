@@ -59,7 +59,7 @@ HRESULT Controller::GetIsVisible(BOOL* isVisible)
 {
     if (!isVisible)
         return E_POINTER;
-    if (FView->Closed())
+    if (!FView->Usable())
         return kClosed;
     *isVisible = FView->Visible() ? TRUE : FALSE;
     return S_OK;
@@ -67,7 +67,7 @@ HRESULT Controller::GetIsVisible(BOOL* isVisible)
 
 HRESULT Controller::PutIsVisible(BOOL isVisible)
 {
-    if (FView->Closed())
+    if (!FView->Usable())
         return kClosed;
     FView->SetVisible(isVisible != FALSE);
     return S_OK;
@@ -77,7 +77,7 @@ HRESULT Controller::GetBounds(RECT* bounds)
 {
     if (!bounds)
         return E_POINTER;
-    if (FView->Closed())
+    if (!FView->Usable())
         return kClosed;
     *bounds = FView->Bounds();
     return S_OK;
@@ -85,7 +85,7 @@ HRESULT Controller::GetBounds(RECT* bounds)
 
 HRESULT Controller::PutBounds(RECT bounds)
 {
-    if (FView->Closed())
+    if (!FView->Usable())
         return kClosed;
     FView->SetBounds(bounds);
     return S_OK;
@@ -93,7 +93,7 @@ HRESULT Controller::PutBounds(RECT bounds)
 
 HRESULT Controller::MoveFocus(wv2::MoveFocusReason reason)
 {
-    if (FView->Closed())
+    if (!FView->Usable())
         return kClosed;
     FView->MoveFocus(static_cast<int>(reason));
     return S_OK;
@@ -134,7 +134,7 @@ HRESULT Controller::GetParentWindow(HWND* parentWindow)
 {
     if (!parentWindow)
         return E_POINTER;
-    if (FView->Closed())
+    if (!FView->Usable())
         return kClosed;
     *parentWindow = FView->Parent();
     return S_OK;
@@ -142,12 +142,13 @@ HRESULT Controller::GetParentWindow(HWND* parentWindow)
 
 HRESULT Controller::NotifyParentWindowPositionChanged()
 {
-    if (FView->Closed())
+    if (!FView->Usable())
         return kClosed;
     FView->NotifyParentMoved();
     return S_OK;
 }
 
+// Works on a view whose browser process is gone, as it does on any open one.
 HRESULT Controller::Close()
 {
     if (FView->Closed())
@@ -161,7 +162,7 @@ HRESULT Controller::GetCoreWebView2(wv2::ICoreWebView2** coreWebView2)
     if (!coreWebView2)
         return E_POINTER;
     *coreWebView2 = nullptr;
-    if (FView->Closed())
+    if (!FView->Usable())
         return kClosed;
     if (FView->GetScript().webViewFails)
         return E_FAIL;

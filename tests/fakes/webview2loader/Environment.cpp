@@ -14,6 +14,10 @@ namespace
 using EnvironmentHandler = wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 using ControllerHandler = wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 
+// The browser process of the moment, and how many environments of it live.
+unsigned browserProcess = 1;
+int environmentsOfIt = 0;
+
 struct CoTaskMemFreer
 {
     void operator()(wchar_t* text) const noexcept { CoTaskMemFree(text); }
@@ -87,7 +91,16 @@ void CompleteController(const std::shared_ptr<ControllerRequest>& request, bool 
 {
     HRESULT hr = S_OK;
     bool handOver = true;
-    if (!repeat && request->controller->GetView().ParentGone())
+    const View& view = request->controller->GetView();
+    if (view.BrowserGone())
+    {
+        // The view died with the process before the host had it.
+        if (repeat)
+            return;
+        hr = kBrowserGone;
+        handOver = false;
+    }
+    else if (!repeat && view.ParentGone())
     {
         hr = E_ABORT;
         handOver = false;
@@ -129,9 +142,27 @@ const wv2::ICoreWebView2EnvironmentVtbl Environment::kVtbl{
     .remove_NewBrowserVersionAvailable = NotImplemented,
 };
 
-Environment::Environment(std::shared_ptr<const Script> script)
-    : ComObject(&kVtbl), FScript(std::move(script)), FScriptGeneration(ScriptGeneration())
+bool EndBrowserProcess()
 {
+    if (environmentsOfIt == 0 && !View::AnyUsable())
+        return false;
+    ++browserProcess;
+    environmentsOfIt = 0;
+    View::BrowserProcessEnded();
+    return true;
+}
+
+Environment::Environment(std::shared_ptr<const Script> script)
+    : ComObject(&kVtbl), FScript(std::move(script)), FScriptGeneration(ScriptGeneration()),
+      FBrowserProcess(browserProcess)
+{
+    ++environmentsOfIt;
+}
+
+Environment::~Environment()
+{
+    if (FBrowserProcess == browserProcess)
+        --environmentsOfIt;
 }
 
 const std::shared_ptr<const Script>& Environment::CurrentScript()
@@ -151,6 +182,8 @@ HRESULT Environment::CreateController(HWND parent, ControllerHandler* handler)
     if (parent != HWND_MESSAGE && !IsWindow(parent))
         return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
     Record(L"controller parent=" + HandleText(parent));
+    if (FBrowserProcess != browserProcess)
+        return kBrowserGone;
     const std::shared_ptr<const Script> script = CurrentScript();
     if (script->controller.kind == Outcome::Kind::FailNow)
         return script->controller.hr;

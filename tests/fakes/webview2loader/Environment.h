@@ -10,10 +10,20 @@
 namespace wv2fake
 {
 
+// One browser process stands behind every environment and view of the
+// double, as behind those of one profile. Ended (WV2Fake_FailBrowserProcess),
+// it takes every view with it; the environments made before are dead, and the
+// next environment requested starts a new one. False when none runs: no live
+// environment of it and no usable view.
+bool EndBrowserProcess();
+
 class Environment : public ComObject<Environment, wv2::ICoreWebView2Environment>
 {
 public:
     explicit Environment(std::shared_ptr<const Script> script);
+    ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
 
 private:
     static const wv2::ICoreWebView2EnvironmentVtbl kVtbl;
@@ -27,6 +37,7 @@ private:
     // another script: a view follows the script of the moment it was asked for.
     std::shared_ptr<const Script> FScript;
     unsigned FScriptGeneration;
+    unsigned FBrowserProcess;
     // The views' thread outlives a closed view while the environment lives.
     ViewThreadHold FViewThread;
 };

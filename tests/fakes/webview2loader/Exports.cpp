@@ -176,6 +176,19 @@ extern "C" HWND __cdecl WV2Fake_ViewWindow(HWND parent)
     return view ? view->Window() : nullptr;
 }
 
+extern "C" BOOL __cdecl WV2Fake_FailBrowserProcess()
+{
+    return Guarded(FALSE, [] { return EndBrowserProcess() ? TRUE : FALSE; });
+}
+
+extern "C" BOOL __cdecl WV2Fake_FailRenderProcess(HWND parent)
+{
+    return Guarded(FALSE, [&] {
+        View* view = View::Find(parent);
+        return view && view->FailRenderProcess() ? TRUE : FALSE;
+    });
+}
+
 // The control functions have exactly the types tests cast GetProcAddress to.
 static_assert(std::is_same_v<decltype(&WV2Fake_SetScript), WV2Fake_SetScript_t>);
 static_assert(std::is_same_v<decltype(&WV2Fake_Record), WV2Fake_Record_t>);
@@ -189,6 +202,8 @@ static_assert(std::is_same_v<decltype(&WV2Fake_MoveNotifications), WV2Fake_MoveN
 static_assert(std::is_same_v<decltype(&WV2Fake_GetBounds), WV2Fake_GetBounds_t>);
 static_assert(std::is_same_v<decltype(&WV2Fake_IsVisible), WV2Fake_IsVisible_t>);
 static_assert(std::is_same_v<decltype(&WV2Fake_ViewWindow), WV2Fake_ViewWindow_t>);
+static_assert(std::is_same_v<decltype(&WV2Fake_FailBrowserProcess), WV2Fake_FailBrowserProcess_t>);
+static_assert(std::is_same_v<decltype(&WV2Fake_FailRenderProcess), WV2Fake_FailRenderProcess_t>);
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {

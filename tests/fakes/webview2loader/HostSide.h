@@ -59,6 +59,8 @@ enum : int
     remove_NavigationCompleted = 16,
     add_FrameNavigationCompleted = 19,
     remove_FrameNavigationCompleted = 20,
+    add_ProcessFailed = 25,
+    remove_ProcessFailed = 26,
     add_DocumentTitleChanged = 46,
     remove_DocumentTitleChanged = 47,
     get_DocumentTitle = 48,
@@ -94,6 +96,14 @@ enum : int
     put_Handled = 8,
 };
 } // namespace AcceleratorKeyArgsSlot
+
+namespace ProcessFailedArgsSlot
+{
+enum : int
+{
+    get_ProcessFailedKind = 3,
+};
+} // namespace ProcessFailedArgsSlot
 
 // What get_PhysicalKeyStatus writes: six 4-byte fields.
 struct PhysicalKeyStatus
@@ -186,6 +196,7 @@ extern const GUID IID_NavigationCompletedHandler;
 extern const GUID IID_DocumentTitleChangedHandler;
 extern const GUID IID_FocusChangedHandler;
 extern const GUID IID_AcceleratorKeyPressedHandler;
+extern const GUID IID_ProcessFailedHandler;
 
 // ICoreWebView2EnvironmentOptions as a host implements it.
 class Options final : public IUnknown

@@ -1,6 +1,7 @@
 #include "View.h"
 
 #include "Dispatcher.h"
+#include "Environment.h"
 #include "EventArgs.h"
 #include "NeverDestroyed.h"
 #include "Record.h"
@@ -46,6 +47,8 @@ std::wstring_view EventName(Event event)
         return L"LostFocus";
     case Event::AcceleratorKeyPressed:
         return L"AcceleratorKeyPressed";
+    case Event::ProcessFailed:
+        return L"ProcessFailed";
     }
     return L"";
 }
@@ -81,6 +84,8 @@ wv2::KeyEventKind KindOf(UINT message)
         return wv2::KeyEventKind::KeyDown;
     }
 }
+
+constexpr wchar_t kErrorPageTitle[] = L"Test double: error page (render process exited)";
 
 // How long a key waits for the host's answer. Long enough for a busy host;
 // a host that never answers (blocked, or its thread gone) gets its key back
@@ -146,7 +151,15 @@ public:
                (IsKeyDown(key.message) ? L" down" : L" up"));
     }
 
-    void FailRequested(bool) override {}
+    void FailRequested(bool browserProcess) override
+    {
+        PostTaskTo(FHostThread, [view = FView, browserProcess] {
+            if (browserProcess)
+                EndBrowserProcess();
+            else if (const std::shared_ptr<View> alive = view.lock())
+                alive->FailRenderProcess();
+        });
+    }
 
 private:
     std::weak_ptr<View> FView;
@@ -234,6 +247,7 @@ void View::Close(bool askedByHost)
     const auto got = FGotFocus.TakeAll();
     const auto lost = FLostFocus.TakeAll();
     const auto keys = FAcceleratorKeyPressed.TakeAll();
+    const auto failures = FProcessFailed.TakeAll();
 }
 
 HRESULT View::Navigate(const std::wstring& url)
@@ -257,7 +271,7 @@ HRESULT View::Add(Registrations<Handler>& registrations, Event event, Handler* h
         return E_INVALIDARG;
     if (!token)
         return E_POINTER;
-    if (FClosed)
+    if (!Usable())
         return kClosed;
     token->value = registrations.Add(handler);
     RecordLine(L"add " + std::wstring(EventName(event)));
@@ -288,9 +302,14 @@ HRESULT View::AddHandler(wv2::ICoreWebView2AcceleratorKeyPressedEventHandler* ha
     return Add(FAcceleratorKeyPressed, Event::AcceleratorKeyPressed, handler, token);
 }
 
+HRESULT View::AddHandler(wv2::ICoreWebView2ProcessFailedEventHandler* handler, wv2::Token* token)
+{
+    return Add(FProcessFailed, Event::ProcessFailed, handler, token);
+}
+
 HRESULT View::RemoveHandler(Event event, wv2::Token token)
 {
-    if (FClosed)
+    if (!Usable())
         return kClosed;
     bool removed = false;
     switch (event)
@@ -312,6 +331,9 @@ HRESULT View::RemoveHandler(Event event, wv2::Token token)
         break;
     case Event::AcceleratorKeyPressed:
         removed = FAcceleratorKeyPressed.Remove(token.value);
+        break;
+    case Event::ProcessFailed:
+        removed = FProcessFailed.Remove(token.value);
         break;
     }
     if (!removed)
@@ -344,7 +366,7 @@ View* View::Find(HWND parent)
 
 void View::RaiseFocusChanged(bool got)
 {
-    if (FClosed)
+    if (!Usable())
         return;
     RecordLine(got ? L"got-focus" : L"lost-focus");
     const Ref<EmptyArgs> args = MakeObject<EmptyArgs>();
@@ -353,7 +375,7 @@ void View::RaiseFocusChanged(bool got)
 
 bool View::RaiseAcceleratorKey(const ViewWindow::KeyMessage& key)
 {
-    if (FClosed)
+    if (!Usable())
         return false;
     const Ref<AcceleratorKeyArgs> args =
         MakeObject<AcceleratorKeyArgs>(KindOf(key.message), key.virtualKey, key.lParam);
@@ -367,16 +389,60 @@ bool View::RaiseAcceleratorKey(const ViewWindow::KeyMessage& key)
     return handled;
 }
 
+bool View::FailRenderProcess()
+{
+    if (!Usable())
+        return false;
+    Steps steps;
+    steps.push_back([](View& view) { view.RaiseProcessFailed(wv2::ProcessFailedKind::RenderProcessExited); });
+    steps.push_back([](View& view) { view.ChangeTitle(kErrorPageTitle); });
+    steps.push_back([](View& view) { view.CompleteNavigation(Event::NavigationCompleted, false); });
+    return Schedule(0, std::move(steps));
+}
+
+void View::BrowserProcessEnded()
+{
+    // A copy: closing a view from a release further on changes the list.
+    const std::vector<View*> views = openViews.Get();
+    for (View* view : views)
+        view->LoseBrowser();
+}
+
+bool View::AnyUsable()
+{
+    const std::vector<View*>& views = openViews.Get();
+    return std::any_of(views.begin(), views.end(), [](const View* v) { return v->Usable(); });
+}
+
+void View::LoseBrowser()
+{
+    if (!Usable())
+        return;
+    FBrowserGone = true;
+    FWindow.Destroy();
+    PostTask(0, [view = weak_from_this()] {
+        if (const std::shared_ptr<View> alive = view.lock(); alive && !alive->FClosed)
+            alive->RaiseProcessFailed(wv2::ProcessFailedKind::BrowserProcessExited);
+    });
+}
+
+void View::RaiseProcessFailed(wv2::ProcessFailedKind kind)
+{
+    RecordLine(L"process-failed", L"kind=" + std::to_wstring(static_cast<int>(kind)));
+    const Ref<ProcessFailedArgs> args = MakeObject<ProcessFailedArgs>(kind);
+    Fire(FProcessFailed, FSender, args.get());
+}
+
 // Each step is a message of its own, as the runtime's events are, so the host
 // runs its loop between them; only the first waits for the script's delay.
 bool View::PostSteps(std::weak_ptr<View> view, std::shared_ptr<const Steps> steps, size_t next, UINT delayMs)
 {
     return PostTask(delayMs, [view, steps, next] {
         const std::shared_ptr<View> alive = view.lock();
-        if (!alive || alive->FClosed)
+        if (!alive || !alive->Usable())
             return;
         (*steps)[next](*alive);
-        if (next + 1 < steps->size() && !alive->FClosed)
+        if (next + 1 < steps->size() && alive->Usable())
             PostSteps(view, steps, next + 1, 0);
     });
 }
@@ -394,9 +460,9 @@ void View::ChangeTitle(const std::wstring& title)
     Fire(FTitleChanged, FSender, args.get());
 }
 
-void View::CompleteNavigation(Event event)
+void View::CompleteNavigation(Event event, bool success)
 {
-    const Ref<NavigationArgs> args = MakeObject<NavigationArgs>(++FLastNavigationId, true);
+    const Ref<NavigationArgs> args = MakeObject<NavigationArgs>(++FLastNavigationId, success);
     Fire(event == Event::FrameNavigationCompleted ? FFrameNavigationCompleted : FNavigationCompleted, FSender,
          args.get());
 }

@@ -23,6 +23,7 @@ enum class Event
     GotFocus,
     LostFocus,
     AcceleratorKeyPressed,
+    ProcessFailed,
 };
 
 // A token no registration has had before, in any view.
@@ -85,6 +86,10 @@ public:
     // The parent was destroyed, and the view's window with it.
     bool ParentGone() const noexcept;
     bool Closed() const noexcept { return FClosed; }
+    // Its browser process ended: the view is dead, though not yet closed.
+    bool BrowserGone() const noexcept { return FBrowserGone; }
+    // Neither closed nor dead: its methods work.
+    bool Usable() const noexcept { return !FClosed && !FBrowserGone; }
     HWND Parent() const noexcept { return FParent; }
     const Script& GetScript() const noexcept { return *FScript; }
 
@@ -110,6 +115,7 @@ public:
     HRESULT AddHandler(wv2::ICoreWebView2DocumentTitleChangedEventHandler* handler, wv2::Token* token);
     HRESULT AddHandler(Event event, wv2::ICoreWebView2FocusChangedEventHandler* handler, wv2::Token* token);
     HRESULT AddHandler(wv2::ICoreWebView2AcceleratorKeyPressedEventHandler* handler, wv2::Token* token);
+    HRESULT AddHandler(wv2::ICoreWebView2ProcessFailedEventHandler* handler, wv2::Token* token);
     HRESULT RemoveHandler(Event event, wv2::Token token);
 
     // Acting as the page shown in the view: the events are posted.
@@ -119,6 +125,14 @@ public:
     // Raised on the host's thread, from what the window saw on the view thread.
     void RaiseFocusChanged(bool got);
     bool RaiseAcceleratorKey(const ViewWindow::KeyMessage& key);
+
+    // The render process ended: ProcessFailed, then the error page's title
+    // and a failed navigation, all posted. False for a view that is not usable.
+    bool FailRenderProcess();
+    // The shared browser process ended: every usable view dies at once (its
+    // window goes with the process) and hears of it through ProcessFailed.
+    static void BrowserProcessEnded();
+    static bool AnyUsable();
 
     // The newest open view whose parent is `parent`, or null.
     static View* Find(HWND parent);
@@ -131,7 +145,9 @@ private:
                           UINT delayMs);
     bool Schedule(UINT delayMs, Steps steps);
     void ChangeTitle(const std::wstring& title);
-    void CompleteNavigation(Event event);
+    void CompleteNavigation(Event event, bool success = true);
+    void LoseBrowser();
+    void RaiseProcessFailed(wv2::ProcessFailedKind kind);
     template <class Handler, class Sender, class Args>
     void Fire(Registrations<Handler>& registrations, Sender* sender, Args* args);
     template <class Handler>
@@ -145,6 +161,7 @@ private:
     bool FVisible = true;
     int FMoves = 0;
     bool FClosed = false;
+    bool FBrowserGone = false;
     std::wstring FSource = L"about:blank";
     std::wstring FTitle;
     UINT64 FLastNavigationId = 0;
@@ -156,6 +173,7 @@ private:
     Registrations<wv2::ICoreWebView2FocusChangedEventHandler> FGotFocus;
     Registrations<wv2::ICoreWebView2FocusChangedEventHandler> FLostFocus;
     Registrations<wv2::ICoreWebView2AcceleratorKeyPressedEventHandler> FAcceleratorKeyPressed;
+    Registrations<wv2::ICoreWebView2ProcessFailedEventHandler> FProcessFailed;
 };
 
 } // namespace wv2fake

@@ -36,6 +36,7 @@
 //   got-focus parent=<HWND>           lost-focus parent=<HWND>
 //   accelerator parent=<HWND> kind=<n> vk=<2 hex> repeat=<0|1> handled=<0|1>
 //   page-key parent=<HWND> vk=<2 hex> <down|up>
+//   process-failed parent=<HWND> kind=<n>
 //
 // Threads. The COM objects live on the thread that requested the environment
 // (the host's UI thread); every call comes from there, and completions and
@@ -67,6 +68,26 @@
 //     WasKeyDown; every up has WasKeyDown set and says repeat=0). A host
 //     that does not answer within 5 s, or whose thread's queue is gone,
 //     leaves the key to the page; stopping the view thread ends the wait.
+//
+// Processes that end (ProcessFailed on ICoreWebView2, kind as
+// COREWEBVIEW2_PROCESS_FAILED_KIND), scripted by the control functions below
+// or by these registered window messages, which anyone may post to a view's
+// window (a test in another process, say): RegisterWindowMessageW(
+// L"WV2FakeFailBrowserProcess") and RegisterWindowMessageW(
+// L"WV2FakeFailRenderProcess"); wParam and lParam are ignored.
+//   - The browser process (kind 0): one for every environment and view of the
+//     double. Every usable view dies at once: its window goes, and every call
+//     on its controller and web view fails with 0x8007139F except Close, which
+//     still works (S_OK, a "close" line, the handlers let go of). ProcessFailed
+//     is then posted to each. The environments made before are dead:
+//     CreateCoreWebView2Controller fails at once with 0x80010108
+//     (RPC_E_DISCONNECTED, what COM callers of a dead process meet), and a
+//     controller request still pending completes with it. The next environment
+//     requested starts a new browser process.
+//   - The render process of one view (kind 1): ProcessFailed, then the error
+//     page: DocumentTitleChanged to "Test double: error page (render process
+//     exited)" and a NavigationCompleted with IsSuccess FALSE, each posted; the
+//     view keeps working (the source stays the page's address).
 //
 // What the lines above leave open, as the double does it:
 //   runtime-version=TEXT     what GetAvailableCoreWebView2BrowserVersionString
@@ -113,4 +134,9 @@ extern "C"
     typedef int(__cdecl* WV2Fake_IsVisible_t)(HWND parent);
     // The view's window (a window of the double's view thread), or null.
     typedef HWND(__cdecl* WV2Fake_ViewWindow_t)(HWND parent);
+    // Ends the browser process: every usable view dies; FALSE when none runs
+    // (no environment of it is alive and no view).
+    typedef BOOL(__cdecl* WV2Fake_FailBrowserProcess_t)();
+    // Ends the render process of that view; FALSE when there is no usable view.
+    typedef BOOL(__cdecl* WV2Fake_FailRenderProcess_t)(HWND parent);
 }

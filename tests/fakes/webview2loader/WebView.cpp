@@ -71,8 +71,8 @@ const wv2::ICoreWebView2Vtbl WebView::kVtbl{
     .remove_ScriptDialogOpening = NotImplemented,
     .add_PermissionRequested = NotImplemented,
     .remove_PermissionRequested = NotImplemented,
-    .add_ProcessFailed = NotImplemented,
-    .remove_ProcessFailed = NotImplemented,
+    .add_ProcessFailed = Forwarded<&WebView::AddProcessFailed>,
+    .remove_ProcessFailed = Forwarded<&WebView::RemoveProcessFailed>,
     .AddScriptToExecuteOnDocumentCreated = NotImplemented,
     .RemoveScriptToExecuteOnDocumentCreated = NotImplemented,
     .ExecuteScript = NotImplemented,
@@ -124,7 +124,7 @@ HRESULT WebView::GetSettings(wv2::ICoreWebView2Settings** settings)
     if (!settings)
         return E_POINTER;
     *settings = nullptr;
-    if (FView->Closed())
+    if (!FView->Usable())
         return kClosed;
     if (FView->GetScript().settingsFail)
         return E_FAIL;
@@ -139,14 +139,14 @@ HRESULT WebView::GetSource(LPWSTR* uri)
     if (!uri)
         return E_POINTER;
     *uri = nullptr;
-    return FView->Closed() ? kClosed : CopyToCaller(FView->Source(), uri);
+    return !FView->Usable() ? kClosed : CopyToCaller(FView->Source(), uri);
 }
 
 HRESULT WebView::Navigate(LPCWSTR uri)
 {
     if (!uri)
         return E_INVALIDARG;
-    return FView->Closed() ? kClosed : FView->Navigate(uri);
+    return !FView->Usable() ? kClosed : FView->Navigate(uri);
 }
 
 HRESULT WebView::AddNavigationCompleted(wv2::ICoreWebView2NavigationCompletedEventHandler* handler,
@@ -182,12 +182,22 @@ HRESULT WebView::RemoveDocumentTitleChanged(wv2::Token token)
     return FView->RemoveHandler(Event::DocumentTitleChanged, token);
 }
 
+HRESULT WebView::AddProcessFailed(wv2::ICoreWebView2ProcessFailedEventHandler* handler, wv2::Token* token)
+{
+    return FView->AddHandler(handler, token);
+}
+
+HRESULT WebView::RemoveProcessFailed(wv2::Token token)
+{
+    return FView->RemoveHandler(Event::ProcessFailed, token);
+}
+
 HRESULT WebView::GetDocumentTitle(LPWSTR* title)
 {
     if (!title)
         return E_POINTER;
     *title = nullptr;
-    return FView->Closed() ? kClosed : CopyToCaller(FView->Title(), title);
+    return !FView->Usable() ? kClosed : CopyToCaller(FView->Title(), title);
 }
 
 } // namespace wv2fake

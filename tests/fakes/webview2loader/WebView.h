@@ -1,5 +1,5 @@
 // ICoreWebView2 and its settings, as the double implements them: navigation,
-// the title, the source, and three events; every other slot is E_NOTIMPL.
+// the title, the source, and four events; every other slot is E_NOTIMPL.
 #pragma once
 #include "ComSupport.h"
 #include "View.h"
@@ -62,6 +62,8 @@ private:
     HRESULT AddDocumentTitleChanged(wv2::ICoreWebView2DocumentTitleChangedEventHandler* handler,
                                     wv2::Token* token);
     HRESULT RemoveDocumentTitleChanged(wv2::Token token);
+    HRESULT AddProcessFailed(wv2::ICoreWebView2ProcessFailedEventHandler* handler, wv2::Token* token);
+    HRESULT RemoveProcessFailed(wv2::Token token);
     HRESULT GetDocumentTitle(LPWSTR* title);
 
     std::shared_ptr<View> FView;

@@ -31,6 +31,8 @@ protected:
         EXPECT_EQ(fake.LiveObjects(), 0);
     }
 
+public:
+    // The steps to a view, for the tests and their helpers.
     ComPtr<IUnknown> MakeEnvironment(const std::wstring& script = L"")
     {
         fake.SetScript(script);
@@ -64,6 +66,7 @@ protected:
         return token;
     }
 
+protected:
     ComApartment apartment;
     testing_support::FakeRuntime fake;
     Loader loader;
