@@ -3,9 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
 #include <fstream>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace smoke
