@@ -1,6 +1,6 @@
 // The part of the WebView2 Win32 COM interface this program calls, declared by
-// hand for 32-bit hosts: ten interfaces of the release (1.0) SDK line and the
-// exports of WebView2Loader.dll.
+// hand for 32-bit hosts: fifteen interfaces of the release (1.0) SDK line and
+// the exports of WebView2Loader.dll.
 //
 // A COM call goes through a vtable slot by number, so every interface lists
 // every method in slot order, including the ones the program never calls. A
@@ -69,10 +69,39 @@ enum COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT : int
 {
 };
 
+// What kind of key message the page's window received; the SYSTEM kinds come with Alt held.
+enum COREWEBVIEW2_KEY_EVENT_KIND : int
+{
+    COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN = 0,
+    COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP = 1,
+    COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN = 2,
+    COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP = 3,
+};
+
+// Newer runtimes report further kinds (helper processes they restart themselves).
+enum COREWEBVIEW2_PROCESS_FAILED_KIND : int
+{
+    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+};
+
+// The fields of the key message's LPARAM, unpacked.
+struct COREWEBVIEW2_PHYSICAL_KEY_STATUS
+{
+    UINT32 RepeatCount;
+    UINT32 ScanCode;
+    BOOL IsExtendedKey;
+    BOOL IsMenuKeyDown;
+    BOOL WasKeyDown;
+    BOOL IsKeyReleased;
+};
+
 static_assert(sizeof(COREWEBVIEW2_MOVE_FOCUS_REASON) == 4 && sizeof(COREWEBVIEW2_WEB_ERROR_STATUS) == 4);
+static_assert(sizeof(COREWEBVIEW2_KEY_EVENT_KIND) == 4 && sizeof(COREWEBVIEW2_PROCESS_FAILED_KIND) == 4);
+static_assert(sizeof(COREWEBVIEW2_PHYSICAL_KEY_STATUS) == 24, "written by the runtime through a pointer");
 
 // Interfaces that only appear as parameter types of slots the program never calls.
-struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
@@ -80,14 +109,12 @@ struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
-struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
-struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2WebMessageReceivedEventHandler;
@@ -98,6 +125,9 @@ struct ICoreWebView2ZoomFactorChangedEventHandler;
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
+struct ICoreWebView2AcceleratorKeyPressedEventHandler;
+struct ICoreWebView2FocusChangedEventHandler;
+struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2Settings;
@@ -244,6 +274,53 @@ struct ICoreWebView2DocumentTitleChangedEventHandler : public IUnknown
 };
 WV2_DECLARE_IID(ICoreWebView2DocumentTitleChangedEventHandler, "F5F2B923-953E-4042-9F95-F3A118E1AFD4",
                 0xf5f2b923, 0x953e, 0x4042, 0x9f, 0x95, 0xf3, 0xa1, 0x18, 0xe1, 0xaf, 0xd4);
+
+// Implemented by the host; serves GotFocus and LostFocus alike. `args` carries nothing.
+struct ICoreWebView2FocusChangedEventHandler : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender, IUnknown* args) = 0; // 3
+};
+WV2_DECLARE_IID(ICoreWebView2FocusChangedEventHandler, "05EA24BD-6452-4926-9014-4B82B498135D", 0x05ea24bd,
+                0x6452, 0x4926, 0x90, 0x14, 0x4b, 0x82, 0xb4, 0x98, 0x13, 0x5d);
+
+struct ICoreWebView2AcceleratorKeyPressedEventArgs : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* keyEventKind) = 0; // 3
+    virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* virtualKey) = 0;                            // 4
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lParam) = 0;                             // 5
+    virtual HRESULT STDMETHODCALLTYPE
+    get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* physicalKeyStatus) = 0; // 6
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;               // 7
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;                // 8
+};
+WV2_DECLARE_IID(ICoreWebView2AcceleratorKeyPressedEventArgs, "9F760F8A-FB79-42BE-9990-7B56900FA9C7",
+                0x9f760f8a, 0xfb79, 0x42be, 0x99, 0x90, 0x7b, 0x56, 0x90, 0x0f, 0xa9, 0xc7);
+
+// Implemented by the host; the browser's input waits until Invoke returns.
+struct ICoreWebView2AcceleratorKeyPressedEventHandler : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                             ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0; // 3
+};
+WV2_DECLARE_IID(ICoreWebView2AcceleratorKeyPressedEventHandler, "B29C7E28-FA79-41A8-8E44-65811C76DCB2",
+                0xb29c7e28, 0xfa79, 0x41a8, 0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2);
+
+struct ICoreWebView2ProcessFailedEventArgs : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* processFailedKind) = 0; // 3
+};
+WV2_DECLARE_IID(ICoreWebView2ProcessFailedEventArgs, "8155A9A4-1474-4A86-8CAE-151B0FA6B8CA", 0x8155a9a4,
+                0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca);
+
+// Implemented by the host.
+struct ICoreWebView2ProcessFailedEventHandler : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ProcessFailedEventArgs* args) = 0; // 3
+};
+WV2_DECLARE_IID(ICoreWebView2ProcessFailedEventHandler, "79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1", 0x79e0aea4,
+                0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1);
 
 struct ICoreWebView2 : public IUnknown
 {

@@ -147,6 +147,36 @@ HRESULT TWVBrowser::ConnectWebView(std::wstring& FailedStep)
     return RegisterEvents(FailedStep);
 }
 
+namespace
+{
+template <class Source>
+struct TStep
+{
+    const wchar_t* Event;
+    std::function<HRESULT(EventRegistrationToken*)> Add;
+    typename TEventRegistrationOf<Source>::TRemove Remove;
+};
+
+// Registers every step with `Source`, into the registration of the same place.
+template <class Source, size_t N>
+HRESULT Register(const Microsoft::WRL::ComPtr<Source>& Sender, const TStep<Source> (&Steps)[N],
+                 std::array<TEventRegistrationOf<Source>, N>& Registrations, std::wstring& FailedStep)
+{
+    for (size_t i = 0; i < N; ++i)
+    {
+        EventRegistrationToken token{};
+        HRESULT result = Steps[i].Add(&token);
+        if (FAILED(result))
+        {
+            FailedStep = std::wstring(L"registering for ") + Steps[i].Event;
+            return result;
+        }
+        Registrations[i] = TEventRegistrationOf<Source>(Sender, Steps[i].Remove, token);
+    }
+    return S_OK;
+}
+} // namespace
+
 HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
 {
     TLifeLinkPtr<TWVBrowser> link = FLink;
@@ -165,15 +195,32 @@ HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
     };
     auto document = navigation(false);
     auto frame = navigation(true);
+    auto failed = MakeEventHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                                   ICoreWebView2ProcessFailedEventArgs*>(
+        [link](ICoreWebView2* WebView, ICoreWebView2ProcessFailedEventArgs* Args) {
+            if (TWVBrowser* browser = link->Target())
+                Fire(browser->OnProcessFailed, static_cast<vcl::TObject*>(browser), WebView, Args);
+        });
+    auto focus = [link](bool Got) {
+        return MakeEventHandler<ICoreWebView2FocusChangedEventHandler, ICoreWebView2Controller*, IUnknown*>(
+            [link, Got](ICoreWebView2Controller*, IUnknown*) {
+                if (TWVBrowser* browser = link->Target())
+                    Fire(Got ? browser->OnGotFocus : browser->OnLostFocus,
+                         static_cast<vcl::TObject*>(browser));
+            });
+    };
+    auto gotFocus = focus(true);
+    auto lostFocus = focus(false);
+    auto key = MakeEventHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                                ICoreWebView2AcceleratorKeyPressedEventArgs*>(
+        [link](ICoreWebView2Controller* Controller, ICoreWebView2AcceleratorKeyPressedEventArgs* Args) {
+            if (TWVBrowser* browser = link->Target())
+                Fire(browser->OnAcceleratorKeyPressed, static_cast<vcl::TObject*>(browser), Controller, Args);
+        });
 
     Microsoft::WRL::ComPtr<ICoreWebView2> view = FWebView;
-    struct TStep
-    {
-        const wchar_t* Event;
-        std::function<HRESULT(EventRegistrationToken*)> Add;
-        TEventRegistration::TRemove Remove;
-    };
-    const TStep steps[] = {
+    Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller = FController;
+    const TStep<ICoreWebView2> steps[] = {
         {L"DocumentTitleChanged",
          [view, title](EventRegistrationToken* Token) {
              return view->add_DocumentTitleChanged(title.Get(), Token);
@@ -189,20 +236,32 @@ HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
              return view->add_FrameNavigationCompleted(frame.Get(), Token);
          },
          &ICoreWebView2::remove_FrameNavigationCompleted},
+        {L"ProcessFailed",
+         [view, failed](EventRegistrationToken* Token) {
+             return view->add_ProcessFailed(failed.Get(), Token);
+         },
+         &ICoreWebView2::remove_ProcessFailed},
     };
-    static_assert(std::size(steps) == std::tuple_size_v<decltype(FRegistrations)>);
-    for (size_t i = 0; i < std::size(steps); ++i)
-    {
-        EventRegistrationToken token{};
-        HRESULT result = steps[i].Add(&token);
-        if (FAILED(result))
-        {
-            FailedStep = std::wstring(L"registering for ") + steps[i].Event;
-            return result;
-        }
-        FRegistrations[i] = TEventRegistration(view, steps[i].Remove, token);
-    }
-    return S_OK;
+    const TStep<ICoreWebView2Controller> controllerSteps[] = {
+        {L"GotFocus",
+         [controller, gotFocus](EventRegistrationToken* Token) {
+             return controller->add_GotFocus(gotFocus.Get(), Token);
+         },
+         &ICoreWebView2Controller::remove_GotFocus},
+        {L"LostFocus",
+         [controller, lostFocus](EventRegistrationToken* Token) {
+             return controller->add_LostFocus(lostFocus.Get(), Token);
+         },
+         &ICoreWebView2Controller::remove_LostFocus},
+        {L"AcceleratorKeyPressed",
+         [controller, key](EventRegistrationToken* Token) {
+             return controller->add_AcceleratorKeyPressed(key.Get(), Token);
+         },
+         &ICoreWebView2Controller::remove_AcceleratorKeyPressed},
+    };
+    HRESULT result = Register(view, steps, FRegistrations, FailedStep);
+    return SUCCEEDED(result) ? Register(controller, controllerSteps, FControllerRegistrations, FailedStep)
+                             : result;
 }
 
 void TWVBrowser::FinishCreation()
@@ -210,8 +269,14 @@ void TWVBrowser::FinishCreation()
     FState = TState::Created;
     TLifeLinkPtr<TWVBrowser> link = FLink;
     Fire(OnAfterCreated, static_cast<vcl::TObject*>(this));
-    if (!link->Target() || FState != TState::Created || FDefaultURL.empty())
-        return; // freed, or closed, by its own handler; or nothing to show
+    if (!link->Target() || FState != TState::Created)
+        return; // freed, or closed, by its own handler
+    // The host took the focus while there was nothing to hand it to: the
+    // user typing into a window that is still coming up means the page.
+    if (FParentWindow && ::GetFocus() == FParentWindow)
+        MoveFocus();
+    if (FDefaultURL.empty())
+        return;
     HRESULT result = FWebView->Navigate(FDefaultURL.c_str());
     if (FAILED(result))
         DebugLine(L"WebView2: navigation to " + FDefaultURL + L" refused, error " + HResultText(result));
@@ -296,6 +361,8 @@ void TWVBrowser::FailQuietly(HRESULT ErrorCode)
 void TWVBrowser::Discard()
 {
     for (TEventRegistration& registration : FRegistrations)
+        registration.Remove();
+    for (TControllerEventRegistration& registration : FControllerRegistrations)
         registration.Remove();
     if (FController)
         FController->Close();

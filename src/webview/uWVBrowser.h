@@ -22,6 +22,13 @@ using TOnInitializationErrorEvent =
     std::function<void(vcl::TObject* Sender, HRESULT aErrorCode, const std::wstring& aErrorMessage)>;
 using TOnNavigationCompletedEvent = std::function<void(vcl::TObject* Sender, ICoreWebView2* aWebView,
                                                        ICoreWebView2NavigationCompletedEventArgs* aArgs)>;
+// Runs while the browser's input waits for it: set Handled to keep the key from
+// the page, and post whatever the key should do rather than do it here.
+using TOnAcceleratorKeyPressedEvent =
+    std::function<void(vcl::TObject* Sender, ICoreWebView2Controller* aController,
+                       ICoreWebView2AcceleratorKeyPressedEventArgs* aArgs)>;
+using TOnProcessFailedEvent = std::function<void(vcl::TObject* Sender, ICoreWebView2* aWebView,
+                                                 ICoreWebView2ProcessFailedEventArgs* aArgs)>;
 
 class TLibrary;
 class TMessageQueue;
@@ -66,7 +73,8 @@ public:
     // Tells the web view that its host window moved on the screen; nothing without a web view.
     void NotifyParentWindowPositionChanged();
 
-    // For the host control; each does nothing while there is no web view.
+    // For the host control; each does nothing while there is no web view. A
+    // host that has the focus when the web view comes hands it over then.
     void SetBounds(const RECT& Bounds);
     void SetVisible(bool Visible);
     void MoveFocus();
@@ -77,6 +85,13 @@ public:
     vcl::TNotifyEvent OnDocumentTitleChanged;
     TOnNavigationCompletedEvent OnFrameNavigationCompleted;
     TOnNavigationCompletedEvent OnNavigationCompleted;
+    // The page (a window of the browser process) got or lost the keyboard focus.
+    vcl::TNotifyEvent OnGotFocus;
+    vcl::TNotifyEvent OnLostFocus;
+    // A key that may be the host's, pressed or released with the focus in the page.
+    TOnAcceleratorKeyPressedEvent OnAcceleratorKeyPressed;
+    // A process of the runtime behind this web view ended or stopped answering.
+    TOnProcessFailedEvent OnProcessFailed;
 
 private:
     enum class TState
@@ -121,8 +136,10 @@ private:
     Microsoft::WRL::ComPtr<ICoreWebView2Controller> FController;
     Microsoft::WRL::ComPtr<ICoreWebView2> FWebView;
     Microsoft::WRL::ComPtr<ICoreWebView2Settings> FSettings;
-    // DocumentTitleChanged, NavigationCompleted, FrameNavigationCompleted.
-    std::array<TEventRegistration, 3> FRegistrations;
+    // DocumentTitleChanged, NavigationCompleted, FrameNavigationCompleted, ProcessFailed.
+    std::array<TEventRegistration, 4> FRegistrations;
+    // GotFocus, LostFocus, AcceleratorKeyPressed.
+    std::array<TControllerEventRegistration, 3> FControllerRegistrations;
     // What the runtime was last told about visibility; empty before the first report.
     std::optional<bool> FVisibleSent;
 };

@@ -1,5 +1,6 @@
-// One event handler registered with a web view; the registration is removed
-// when its owner goes, so no handler of a freed browser stays registered.
+// One event handler registered with a web view or its controller; the
+// registration is removed when its owner goes, so no handler of a freed
+// browser stays registered.
 #pragma once
 #include "WebView2.h"
 
@@ -10,23 +11,23 @@
 namespace wv
 {
 
-class TEventRegistration
+template <class Source>
+class TEventRegistrationOf
 {
 public:
-    // The web view's remove_ method of the event.
-    using TRemove = HRESULT (STDMETHODCALLTYPE ICoreWebView2::*)(EventRegistrationToken);
+    // The source's remove_ method of the event.
+    using TRemove = HRESULT (STDMETHODCALLTYPE Source::*)(EventRegistrationToken);
 
     // None: a browser keeps one of these for each of its events, held in place
     // rather than allocated, since every browser window has them all.
-    TEventRegistration() = default;
-    TEventRegistration(Microsoft::WRL::ComPtr<ICoreWebView2> View, TRemove Remove,
-                       EventRegistrationToken Token)
+    TEventRegistrationOf() = default;
+    TEventRegistrationOf(Microsoft::WRL::ComPtr<Source> View, TRemove Remove, EventRegistrationToken Token)
         : FView(std::move(View)), FRemove(Remove), FToken(Token)
     {
     }
-    TEventRegistration(const TEventRegistration&) = delete;
-    TEventRegistration& operator=(const TEventRegistration&) = delete;
-    TEventRegistration& operator=(TEventRegistration&& Other) noexcept
+    TEventRegistrationOf(const TEventRegistrationOf&) = delete;
+    TEventRegistrationOf& operator=(const TEventRegistrationOf&) = delete;
+    TEventRegistrationOf& operator=(TEventRegistrationOf&& Other) noexcept
     {
         if (this != &Other)
         {
@@ -37,21 +38,24 @@ public:
         }
         return *this;
     }
-    ~TEventRegistration() { Remove(); }
+    ~TEventRegistrationOf() { Remove(); }
 
     // Removes the registration now; then this holds none.
     void Remove()
     {
         if (!FView)
             return;
-        Microsoft::WRL::ComPtr<ICoreWebView2> view = std::move(FView);
+        Microsoft::WRL::ComPtr<Source> view = std::move(FView);
         (view.Get()->*FRemove)(FToken);
     }
 
 private:
-    Microsoft::WRL::ComPtr<ICoreWebView2> FView;
+    Microsoft::WRL::ComPtr<Source> FView;
     TRemove FRemove = nullptr;
     EventRegistrationToken FToken{};
 };
+
+using TEventRegistration = TEventRegistrationOf<ICoreWebView2>;
+using TControllerEventRegistration = TEventRegistrationOf<ICoreWebView2Controller>;
 
 } // namespace wv

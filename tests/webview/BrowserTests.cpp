@@ -236,6 +236,83 @@ TEST_F(BrowserTest, PassesThePagesEventsOn)
     EXPECT_EQ(FFake.MoveNotifications(parent), 1);
 }
 
+TEST_F(BrowserTest, PassesTheFocusKeyAndProcessEventsOnAndTheHandledFlagBack)
+{
+    StartLoader(L"");
+    MakeWindow();
+    const HWND parent = FHost->Handle();
+    std::vector<std::wstring> keys;
+    FBrowser->OnGotFocus = [this](vcl::TObject* Sender) {
+        EXPECT_EQ(Sender, FBrowser);
+        FEvents.push_back(L"got-focus");
+    };
+    FBrowser->OnLostFocus = [this](vcl::TObject*) { FEvents.push_back(L"lost-focus"); };
+    FBrowser->OnAcceleratorKeyPressed = [&](vcl::TObject*, ICoreWebView2Controller* Controller,
+                                            ICoreWebView2AcceleratorKeyPressedEventArgs* Args) {
+        EXPECT_NE(Controller, nullptr);
+        ASSERT_NE(Args, nullptr);
+        COREWEBVIEW2_KEY_EVENT_KIND kind{};
+        UINT key = 0;
+        ASSERT_EQ(Args->get_KeyEventKind(&kind), S_OK);
+        ASSERT_EQ(Args->get_VirtualKey(&key), S_OK);
+        keys.push_back(std::to_wstring(kind) + L":" + std::to_wstring(key));
+        if (key == VK_F5)
+            Args->put_Handled(TRUE); // F5 is the host's; F7 stays the page's
+    };
+    FBrowser->OnProcessFailed = [this](vcl::TObject*, ICoreWebView2* WebView,
+                                       ICoreWebView2ProcessFailedEventArgs* Args) {
+        EXPECT_NE(WebView, nullptr);
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+        ASSERT_NE(Args, nullptr);
+        ASSERT_EQ(Args->get_ProcessFailedKind(&kind), S_OK);
+        FEvents.push_back(L"process-failed:" + std::to_wstring(kind));
+    };
+    ASSERT_TRUE(CreateAndWait());
+    const HWND view = FFake.ViewWindow(parent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(IsChild(parent, view));
+    FEvents.clear();
+
+    FBrowser->MoveFocus();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"got-focus") == 1; }));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return GetFocus() == view; }));
+    SetFocus(FFrame->Handle());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"lost-focus") == 1; }));
+
+    // Keys that map to no character are the host's to take or leave, down and up.
+    FBrowser->MoveFocus();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return GetFocus() == view; }));
+    FFake.ClearRecord();
+    for (UINT key : {VK_F5, VK_F7})
+    {
+        PostMessageW(view, WM_KEYDOWN, key, 1);
+        PostMessageW(view, WM_KEYUP, key, 1 | (3u << 30));
+    }
+    ASSERT_TRUE(PumpMessagesUntil([&] { return keys.size() == 4 && FFake.CountRecord(L"page-key ") == 2; }))
+        << testing::PrintToString(FFake.Record());
+    EXPECT_EQ(keys, (std::vector<std::wstring>{L"0:116", L"1:116", L"0:118", L"1:118"}));
+    EXPECT_EQ(FFake.CountRecord(L"accelerator " + FParentText + L" kind=0 vk=74 repeat=0 handled=1"), 1)
+        << testing::PrintToString(FFake.Record());
+    EXPECT_EQ(FFake.CountRecord(L"page-key " + FParentText + L" vk=74"), 0)
+        << "a handled key reached the page";
+    EXPECT_EQ(FFake.CountRecord(L"page-key " + FParentText + L" vk=76 down"), 1);
+    EXPECT_EQ(FFake.CountRecord(L"page-key " + FParentText + L" vk=76 up"), 1);
+
+    // A render process that ends: the page's error page, and the view goes on working.
+    ASSERT_TRUE(FFake.FailRenderProcess(parent));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"process-failed:1") == 1; }));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"title:") == 1; }));
+    FBrowser->NotifyParentWindowPositionChanged();
+    EXPECT_EQ(FFake.MoveNotifications(parent), 1);
+
+    // The browser process: reported, and afterwards the browser still goes cleanly.
+    ASSERT_TRUE(FFake.FailBrowserProcess());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"process-failed:0") == 1; }));
+    EXPECT_EQ(FBrowser->DocumentTitle(), L"") << "a dead web view still gives a title";
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
 struct FailureCase
 {
     const char* Name;
@@ -427,8 +504,8 @@ TEST_F(BrowserTest, FreedBrowserRemovesItsRegistrationsThenClosesItsView)
     const auto record = Lines(FFake.Record());
     const int close = LineOf(record, L"close " + FParentText);
     EXPECT_GE(close, 0) << testing::PrintToString(FFake.Record());
-    for (const wchar_t* event :
-         {L"DocumentTitleChanged", L"NavigationCompleted", L"FrameNavigationCompleted"})
+    for (const wchar_t* event : {L"DocumentTitleChanged", L"NavigationCompleted", L"FrameNavigationCompleted",
+                                 L"ProcessFailed", L"GotFocus", L"LostFocus", L"AcceleratorKeyPressed"})
     {
         const int removed = LineOf(record, L"remove " + std::wstring(event) + L" " + FParentText);
         EXPECT_GE(removed, 0) << testing::PrintToString(std::wstring(event));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -41,6 +42,16 @@ TEST(WebView2Abi, EveryInterfaceCarriesItsDocumentedIid)
          L"{30D68B7D-20D9-4752-A9CA-EC8448FBB5C1}"},
         {"ICoreWebView2DocumentTitleChangedEventHandler",
          __uuidof(ICoreWebView2DocumentTitleChangedEventHandler), L"{F5F2B923-953E-4042-9F95-F3A118E1AFD4}"},
+        {"ICoreWebView2FocusChangedEventHandler", __uuidof(ICoreWebView2FocusChangedEventHandler),
+         L"{05EA24BD-6452-4926-9014-4B82B498135D}"},
+        {"ICoreWebView2AcceleratorKeyPressedEventHandler",
+         __uuidof(ICoreWebView2AcceleratorKeyPressedEventHandler), L"{B29C7E28-FA79-41A8-8E44-65811C76DCB2}"},
+        {"ICoreWebView2AcceleratorKeyPressedEventArgs", __uuidof(ICoreWebView2AcceleratorKeyPressedEventArgs),
+         L"{9F760F8A-FB79-42BE-9990-7B56900FA9C7}"},
+        {"ICoreWebView2ProcessFailedEventHandler", __uuidof(ICoreWebView2ProcessFailedEventHandler),
+         L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"},
+        {"ICoreWebView2ProcessFailedEventArgs", __uuidof(ICoreWebView2ProcessFailedEventArgs),
+         L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}"},
     };
     for (const IidCase& c : cases)
     {
@@ -110,6 +121,23 @@ TEST(WebView2Abi, MethodsSitInTheirDocumentedSlots)
         SLOT(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, Invoke, 3),
         SLOT(ICoreWebView2NavigationCompletedEventHandler, Invoke, 3),
         SLOT(ICoreWebView2DocumentTitleChangedEventHandler, Invoke, 3),
+        SLOT(ICoreWebView2, add_ProcessFailed, 25),
+        SLOT(ICoreWebView2, remove_ProcessFailed, 26),
+        SLOT(ICoreWebView2Controller, add_GotFocus, 15),
+        SLOT(ICoreWebView2Controller, remove_GotFocus, 16),
+        SLOT(ICoreWebView2Controller, add_LostFocus, 17),
+        SLOT(ICoreWebView2Controller, remove_LostFocus, 18),
+        SLOT(ICoreWebView2Controller, add_AcceleratorKeyPressed, 19),
+        SLOT(ICoreWebView2Controller, remove_AcceleratorKeyPressed, 20),
+        SLOT(ICoreWebView2FocusChangedEventHandler, Invoke, 3),
+        SLOT(ICoreWebView2AcceleratorKeyPressedEventHandler, Invoke, 3),
+        SLOT(ICoreWebView2AcceleratorKeyPressedEventArgs, get_KeyEventKind, 3),
+        SLOT(ICoreWebView2AcceleratorKeyPressedEventArgs, get_VirtualKey, 4),
+        SLOT(ICoreWebView2AcceleratorKeyPressedEventArgs, get_KeyEventLParam, 5),
+        SLOT(ICoreWebView2AcceleratorKeyPressedEventArgs, get_PhysicalKeyStatus, 6),
+        SLOT(ICoreWebView2AcceleratorKeyPressedEventArgs, put_Handled, 8),
+        SLOT(ICoreWebView2ProcessFailedEventHandler, Invoke, 3),
+        SLOT(ICoreWebView2ProcessFailedEventArgs, get_ProcessFailedKind, 3),
     };
 #undef SLOT
     for (const Slot& slot : slots)
@@ -124,5 +152,17 @@ TEST(WebView2Abi, MethodsSitInTheirDocumentedSlots)
                     "pointers (GCC, Clang); the MinGW build checks the same declarations";
 }
 #endif
+
+TEST(WebView2Abi, ThePhysicalKeyStatusIsLaidOutAsTheRuntimeWritesIt)
+{
+    // Six 4-byte fields in the order of the key message's LPARAM bits.
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, RepeatCount), 0u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, ScanCode), 4u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, IsExtendedKey), 8u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, IsMenuKeyDown), 12u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, WasKeyDown), 16u);
+    EXPECT_EQ(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, IsKeyReleased), 20u);
+    EXPECT_EQ(sizeof(COREWEBVIEW2_PHYSICAL_KEY_STATUS), 24u);
+}
 
 } // namespace
