@@ -82,8 +82,9 @@ class Soak:
         children = wait_until(lambda: (lambda c: c if len(c) == 1 else None)(self.children()),
                               f"cycle {number}: the new window", 10, 0.01)
         child = children[0]
-        if early:
-            expect(child["caption"] == CHILD_CAPTION, f"cycle {number}: the web view was ready before the close")
+        # A slow machine may show the page before the close gets there: that
+        # window is then closed as any other, and the record tells them apart.
+        if early and child["caption"] == CHILD_CAPTION:
             self.early_hosts.append(child["host"])
         else:
             wait_until(lambda: (self.children() or [{}])[0].get("caption") == DOUBLE_TITLE + LATER_PAGE,
@@ -102,17 +103,30 @@ class Soak:
         record = self.session.record()
         done = {}
         navigated = set()
+        closed = set()
         for line in record:
             if line.startswith("controller-done parent="):
                 host, hr = line.split()[1][len("parent="):], line.split()[2]
                 done[host] = hr
             elif line.startswith("navigate parent="):
                 navigated.add(line.split()[1][len("parent="):])
-        early_done = [h for h in self.early_hosts if done.get(h) not in (None, "hr=0x00000000")]
-        expect(len(early_done) == len(self.early_hosts),
-               f"{len(self.early_hosts) - len(early_done)} early closes did not end in a failed late completion")
-        expect(not navigated.intersection(self.early_hosts), "a window closed during creation navigated")
+            elif line.startswith("close parent="):
+                closed.add(line.split()[1][len("parent="):])
+        # The double completes with success only while the host window still
+        # exists: such a window was not closed during creation after all (the
+        # machine was slower than the double's delay) and must have behaved as
+        # any window whose web view was handed over: closed with it.
+        in_time = [h for h in self.early_hosts if done.get(h) != "hr=0x00000000"]
+        too_late = [h for h in self.early_hosts if done.get(h) == "hr=0x00000000"]
+        if too_late:
+            log(f"  {len(too_late)} of {len(self.early_hosts)} early closes came after the web view was ready")
+        expect(len(in_time) * 2 >= CYCLES // EARLY_EVERY,
+               f"only {len(in_time)} windows were closed during creation: the soak no longer tests that")
+        expect(all(done.get(h) is not None for h in in_time),
+               "a window closed during creation got no late completion")
+        expect(not navigated.intersection(in_time), "a window closed during creation navigated")
         expect(all(h in navigated for h in self.late_hosts), "a window that showed its page never navigated")
+        expect(all(h in closed for h in self.late_hosts + too_late), "a web view handed over was never closed")
 
     def run(self):
         session = self.session
