@@ -37,6 +37,10 @@ void TMDIChild::LoadLayout()
 
     WVBrowser1 = Create<wv::TWVBrowser>(*this);
     WVBrowser1->SetName(L"WVBrowser1");
+    // The designed values, kept as the form stores them. Both go only into an
+    // environment the browser makes for itself; every window hands its browser
+    // the loader's shared environment, whose options are the loader's (its
+    // target version is TargetRuntimeVersion), so neither has any effect.
     WVBrowser1->SetTargetCompatibleBrowserVersion(L"95.0.1020.44");
     WVBrowser1->SetAllowSingleSignOnUsingOSPrimaryAccount(false);
     WVBrowser1->OnInitializationError = Bind<&TMDIChild::WVBrowser1InitializationError>(this);

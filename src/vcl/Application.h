@@ -38,13 +38,11 @@ public:
     void Run();
     void ShowMainForm();
     void Terminate();
-    bool Terminated() const { return FTerminated; }
     // Handles one message, waiting for it; false once the loop must end.
     bool HandleMessage();
 
     TForm* MainForm() const { return FMainForm; }
     const std::wstring& Title() const { return FTitle; }
-    void SetTitle(std::wstring Value) { FTitle = std::move(Value); }
     HICON Icon() const { return FIcon; }
 
     // Every form, the one that had the focus most recently first; forms that

@@ -21,9 +21,9 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// What a component hears of another: only that it is being freed.
 enum TOperation
 {
-    opInsert,
     opRemove
 };
 

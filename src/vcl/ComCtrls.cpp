@@ -11,12 +11,6 @@ std::wstring GetShortHint(const std::wstring& Hint)
     return bar == std::wstring::npos ? Hint : Hint.substr(0, bar);
 }
 
-std::wstring GetLongHint(const std::wstring& Hint)
-{
-    const size_t bar = Hint.find(L'|');
-    return bar == std::wstring::npos ? Hint : Hint.substr(bar + 1);
-}
-
 // ---------------------------------------------------------------------------
 // TToolButton
 

@@ -11,9 +11,9 @@
 namespace vcl
 {
 
-// The part of a hint before its first "|", and the part after it.
+// The part of a hint before its first "|": the tooltip. The part after it,
+// the long hint, is shown nowhere.
 std::wstring GetShortHint(const std::wstring& Hint);
-std::wstring GetLongHint(const std::wstring& Hint);
 
 enum TToolButtonStyle
 {

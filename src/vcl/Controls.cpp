@@ -128,7 +128,7 @@ void TWinControl::CreateHandle()
     TWinControl* previous = CreationControl;
     CreationControl = params.SystemClass ? nullptr : this;
     HWND wnd = CreateWindowExW(params.ExStyle, params.WindowClass, params.Caption, params.Style, params.X,
-                               params.Y, params.Width, params.Height, params.WndParent, params.Menu,
+                               params.Y, params.Width, params.Height, params.WndParent, nullptr,
                                GetModuleHandleW(nullptr), params.Param);
     const DWORD error = wnd ? ERROR_SUCCESS : GetLastError();
     CreationControl = previous;
@@ -380,45 +380,28 @@ RECT TWinControl::ClientRect() const
     return r;
 }
 
-RECT TWinControl::AlignControls()
+void TWinControl::AlignControls()
 {
-    RECT rest = AlignRect();
     if (FInAlign || !FHandle)
-        return rest;
+        return;
     FInAlign = true;
-    for (TAlign side : {alTop, alBottom, alLeft, alRight, alClient})
-    {
+    // The controls along the top edge first, in order, then those filling what is left.
+    RECT rest = ClientRect();
+    for (TAlign side : {alTop, alClient})
         for (TWinControl* c : FControls)
         {
             if (c->FAlign != side || !c->FVisible)
                 continue;
             const int w = rest.right - rest.left, h = rest.bottom - rest.top;
-            switch (side)
+            if (side == alTop)
             {
-            case alTop:
                 c->SetBounds(rest.left, rest.top, w, c->Height());
                 rest.top += c->Height();
-                break;
-            case alBottom:
-                c->SetBounds(rest.left, rest.bottom - c->Height(), w, c->Height());
-                rest.bottom -= c->Height();
-                break;
-            case alLeft:
-                c->SetBounds(rest.left, rest.top, c->Width(), h);
-                rest.left += c->Width();
-                break;
-            case alRight:
-                c->SetBounds(rest.right - c->Width(), rest.top, c->Width(), h);
-                rest.right -= c->Width();
-                break;
-            default:
-                c->SetBounds(rest.left, rest.top, w, h);
-                break;
             }
+            else
+                c->SetBounds(rest.left, rest.top, w, h);
         }
-    }
     FInAlign = false;
-    return rest;
 }
 
 void TWinControl::SetVisible(bool Value)

@@ -1,7 +1,8 @@
 // Window controls: one object per window, one message dispatch per class.
-// The object finds its window through a window property and lets go of it at
-// WM_NCDESTROY, so a window destroyed by the system never leaves a dangling
-// handle behind, and no message reaches an object that is being destroyed.
+// A window of our own classes keeps its object in GWLP_USERDATA, a subclassed
+// window of a system class in a window property; the object lets go of its
+// window at WM_NCDESTROY, so a window destroyed by the system never leaves a
+// dangling handle behind, and no message reaches an object being destroyed.
 #pragma once
 #include "Classes.h"
 
@@ -23,13 +24,11 @@ enum : UINT
     CN_NOTIFY = CM_BASE + 5,        // WM_NOTIFY, reflected likewise
 };
 
+// The alignments the layouts use: none, along the top edge, filling the rest.
 enum TAlign
 {
     alNone,
     alTop,
-    alBottom,
-    alLeft,
-    alRight,
     alClient
 };
 
@@ -41,7 +40,6 @@ struct TCreateParams
     DWORD ExStyle = 0;
     int X = 0, Y = 0, Width = 0, Height = 0;
     HWND WndParent = nullptr;
-    HMENU Menu = nullptr; // the child id for child windows
     void* Param = nullptr;
     const wchar_t* Caption = L"";
     HICON Icon = nullptr;
@@ -98,16 +96,14 @@ protected:
     // Showing() may have changed: the control, or a window above it, was shown,
     // hidden, minimised or restored.
     virtual void ShowingChanged() {}
-    // The rectangle that aligned child controls share out.
-    virtual RECT AlignRect() const { return ClientRect(); }
     // How the window is destroyed; MDI children ask their client to do it.
     virtual void DestroyWnd();
 
     void DestroyHandle();
     // Records visibility without touching the window (forms show themselves).
     void SetVisibleFlag(bool Value) { FVisible = Value; }
-    // Lays out the aligned child controls; returns the part of AlignRect() left over.
-    RECT AlignControls();
+    // Lays out the aligned child controls over the client area.
+    void AlignControls();
     void NotifyShowingChanged();
     // A WM_SIZE's size type: tells ShowingChanged when the window was minimised or came back.
     void NoteSizeType(WPARAM SizeType);

@@ -109,8 +109,8 @@ void TForm::CreateParams(TCreateParams& Params)
     FBehaviour->CreateParams(Params);
     RECT r{0, 0, FClientWidth, FClientHeight};
     AdjustWindowRectEx(&r, Params.Style, FALSE, Params.ExStyle);
-    Params.X = FPosition == poDesigned ? FDesignedLeft : CW_USEDEFAULT;
-    Params.Y = FPosition == poDesigned ? FDesignedTop : CW_USEDEFAULT;
+    Params.X = FDesignedLeft;
+    Params.Y = FDesignedTop;
     Params.Width = r.right - r.left;
     Params.Height = r.bottom - r.top;
 }
@@ -270,8 +270,6 @@ void TForm::Close()
     TCloseAction action = FBehaviour->DefaultCloseAction();
     if (OnClose)
         OnClose(this, action);
-    if (action == caNone)
-        return;
     if (Application && Application->MainForm() == this)
         Application->Terminate();
     else if (action == caHide)

@@ -26,15 +26,14 @@ enum TWindowState
     wsMaximized
 };
 
+// Where a form opens: the layouts place every form where it was designed.
 enum TPosition
 {
-    poDesigned,
-    poDefault
+    poDesigned
 };
 
 enum TCloseAction
 {
-    caNone,
     caHide,
     caFree,
     caMinimize

@@ -17,10 +17,8 @@ constexpr TColor SystemColor(int index)
 }
 
 constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clBtnFace = SystemColor(COLOR_BTNFACE);
 constexpr TColor clAppWorkSpace = SystemColor(COLOR_APPWORKSPACE);
-constexpr TColor clWindow = SystemColor(COLOR_WINDOW);
 
 COLORREF ColorToRGB(TColor Color);
 
