@@ -6,15 +6,15 @@ driver (tests/e2e/driver), from outside the process:
 
 - start: from the process's creation (its kernel time stamp) to its first
   browser window, and to that window showing its page;
-- open: WINDOWS more windows through the New button's command (the
-  WM_COMMAND a click on it sends, sent and answered one at a time), until
-  every window shows its page; per window;
+- open: WINDOWS - 1 more windows through the New button's command (the
+  WM_COMMAND a click on it sends, sent and answered one at a time), CHUNK
+  at a time, each time until every window shows its page; per window;
 - tile: the Horizontal button's command over those windows, each time after
   the Cascada button's has moved them all: the time until the program has
   answered the command (tiling windows already tiled moves nothing);
-- memory: private bytes (Wine: the process's VmData) after the windows minus
-  before, per window; and, finer grained, the private memory in use (Linux's
-  RssAnon);
+- memory: private bytes (Wine: the process's VmData) per window, the slope
+  through readings after each chunk of windows; and, finer grained, the
+  private memory in use (Linux's RssAnon), the same way;
 - size: the executable's size on disk, and the DLLs it imports.
 
 The machine may be busy with other work, and its load comes and goes in
@@ -22,14 +22,14 @@ bursts of seconds and drifts over minutes: two runs of the same executables
 an hour apart differed by a fifth. So the figures are taken in pairs. In a
 pair the program and the baseline run at the same time, each on its own Wine
 desktop, and are measured in turns (who goes first alternates from pair to
-pair): both start, both open their windows, then they tile by turns; the
+pair): both start, then they open their windows and tile by turns; the
 start figures are the medians over that start and START_RUNS more starts of
 each, again by turns. Everything of a pair runs on the same processors (the
 least busy ones when the pair starts; the X server and the prefix's
 wineserver are moved there too) at a raised priority (NICE). Each pair gives
 one ratio per figure, and the table gives the median of those ratios with
-their spread. Pairs are added until the medians of the odd and of the even
-pairs agree within STABLE on every ratio (at least MIN_PAIRS, at most
+their spread. Pairs are added until the medians of two halves of the
+pairs (each with both orders alike) agree within STABLE on every ratio (at least MIN_PAIRS, at most
 MAX_PAIRS), so that a second run gives the same ratios within about that
 much.
 """
@@ -59,6 +59,7 @@ NICE = int(os.environ.get("ZAFIREL_BENCH_NICE", "-5"))
 # each pair also starts each executable this many more times.
 START_RUNS = int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "3"))
 WINDOWS = 100
+CHUNK = 11  # windows opened at a time, by turns
 TILINGS = 2  # per run
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
                "advapi32.dll", "shell32.dll", "msvcrt.dll", "version.dll", "uxtheme.dll", "shlwapi.dll",
@@ -78,23 +79,43 @@ def measure_start(exe, tag):
         return {"window": start["window_us"] / 1000, "start": start["page_us"] / 1000}
 
 
+def slope(points):
+    """Least-squares growth per window of (windows, bytes) points. Wine
+    commits its heap 64 KiB at a time, so the private bytes climb in steps;
+    the slope through a reading after every chunk follows the growth more
+    finely than the first and last readings alone (a step is 0.65 KiB per
+    window over 99 windows)."""
+    mean_n = statistics.fmean(n for n, _ in points)
+    mean_v = statistics.fmean(v for _, v in points)
+    return (sum((n - mean_n) * (v - mean_v) for n, v in points) /
+            sum((n - mean_n) ** 2 for n, _ in points))
+
+
 def measure_pair(exes, order):
     """Both executables running at once, each on its own Wine desktop, measured
     in turns: each figure of one is taken right next to the same figure of the
     other, so a burst of load elsewhere on the machine meets both alike."""
     sessions = {}
     try:
-        starts, memory, figures = {}, {}, {name: {} for name in order}
+        starts, figures = {}, {name: {} for name in order}
         for name in order:
             sessions[name] = Session(f"bench-{name}", exe=exes[name]).start()
             starts[name] = sessions[name].ask(f"wait-page 60000 {DOUBLE_TITLE}")
+        # The windows are opened by turns, CHUNK at a time: the two runs
+        # meet the same load within a fraction of a second. Memory is read
+        # before and after each chunk.
+        samples = {name: [(1, *sessions[name].memory())] for name in order}
+        opening = {name: 0.0 for name in order}
+        for chunk in range(0, WINDOWS - 1, CHUNK):
+            count = min(CHUNK, WINDOWS - 1 - chunk)
+            for name in order:
+                opened = sessions[name].ask(f"open {count} 120000 {DOUBLE_TITLE}", timeout=150)
+                opening[name] += opened["ready_us"] / 1000
+                samples[name].append((1 + chunk + count, *sessions[name].memory()))
         for name in order:
-            session = sessions[name]
-            before = session.counts()["private_bytes"], session.unix_memory("RssAnon")
-            opened = session.ask(f"open {WINDOWS - 1} 120000 {DOUBLE_TITLE}", timeout=150)
-            after = session.counts()["private_bytes"], session.unix_memory("RssAnon")
-            memory[name] = before, after
-            figures[name]["per_window"] = opened["ready_us"] / 1000 / (WINDOWS - 1)
+            figures[name]["per_window"] = opening[name] / (WINDOWS - 1)
+            figures[name]["memory"] = slope([(n, private) for n, private, _ in samples[name]]) / 1024
+            figures[name]["resident"] = slope([(n, resident) for n, _, resident in samples[name]]) / 1024
         tiles = {name: [] for name in order}
         for _ in range(TILINGS):
             for name in order:
@@ -105,13 +126,10 @@ def measure_pair(exes, order):
             session.ask(f"close {session.frame()['hwnd']}")
             if session.wait_exit(60) != 0:
                 raise Failure(f"{exes[name].name} ended with exit code {session.exit_code}")
-            before, after = memory[name]
             figures[name].update({
                 "window": starts[name]["window_us"] / 1000,
                 "start": starts[name]["page_us"] / 1000,
                 "tile": statistics.median(tiles[name]) / 1000,
-                "memory": (after[0] - before[0]) / (WINDOWS - 1) / 1024,
-                "resident": (after[1] - before[1]) / (WINDOWS - 1) / 1024,
             })
         return figures
     finally:
@@ -226,11 +244,14 @@ def pair_ratios(pairs, key):
 
 
 def halves_gap(pairs):
-    """Per figure: how far the median ratio of the odd pairs lies from that of the even ones."""
-    odd, even = pairs[0::2], pairs[1::2]
-    if not odd or not even:
+    """Per figure: how far apart the median ratios of two halves of the pairs
+    lie, each half with as many pairs of either order (pairs 1, 2, 5, 6, ...
+    against 3, 4, 7, 8, ...)."""
+    first = [pair for i, pair in enumerate(pairs) if i % 4 < 2]
+    second = [pair for i, pair in enumerate(pairs) if i % 4 >= 2]
+    if not first or not second:
         return {key: float("inf") for key, _ in ROWS}
-    return {key: abs(statistics.median(pair_ratios(odd, key)) - statistics.median(pair_ratios(even, key)))
+    return {key: abs(statistics.median(pair_ratios(first, key)) - statistics.median(pair_ratios(second, key)))
             for key, _ in ROWS}
 
 
@@ -239,7 +260,7 @@ def print_table(pairs, sizes):
         return f"{statistics.median(values):.2f} [{min(values):.2f}-{max(values):.2f}]"
 
     gaps = halves_gap(pairs)
-    print(f"\n{'':44} {'program':>22} {'baseline':>22} {'ratio':>6} {'ratio spread':>24} {'odd/even':>8}  target")
+    print(f"\n{'':44} {'program':>22} {'baseline':>22} {'ratio':>6} {'ratio spread':>24} {'halves':>8}  target")
     missed = []
     for key, label in ROWS:
         ratios = pair_ratios(pairs, key)
@@ -292,7 +313,7 @@ def main():
     started = time.monotonic()
     while len(pairs) < MAX_PAIRS:
         pairs.append(run_pair(len(pairs), exes))
-        if len(pairs) >= MIN_PAIRS and len(pairs) % 2 == 0 and max(halves_gap(pairs).values()) <= STABLE:
+        if len(pairs) >= MIN_PAIRS and len(pairs) % 4 == 0 and max(halves_gap(pairs).values()) <= STABLE:
             break
     sizes = {name: exe.stat().st_size for name, exe in exes.items()}
     missed = print_table(pairs, sizes)
@@ -304,7 +325,7 @@ def main():
     stable = max(halves_gap(pairs).values()) <= STABLE
     print(f"{len(pairs)} pairs in {time.monotonic() - started:.0f} s, each on the {CPU_COUNT} least busy processors at nice {NICE}; "
           "program and baseline: median [min-max] of the runs; ratio: median of the pairs' ratios, "
-          "spread: quartiles (min-max); odd/even: gap between the medians of odd and even pairs "
+          "spread: quartiles (min-max); halves: gap between the medians of two halves of the pairs "
           f"({'all' if stable else 'NOT all'} within {STABLE})")
     if missed or others:
         print("targets missed: " + ", ".join(missed + others))

@@ -403,6 +403,10 @@ class Session:
             counts["private_bytes"] = self.unix_private_bytes()
         return counts
 
+    def memory(self):
+        """(private bytes, resident private memory) of the program now."""
+        return self.counts()["private_bytes"], self.unix_memory("RssAnon")
+
     def unix_pid(self):
         """The Linux process that is the program: started by the desktop's
         explorer with this session's script in its environment."""
