@@ -117,6 +117,7 @@ void TForm::CreateParams(TCreateParams& Params)
 
 void TForm::CreateWnd()
 {
+    std::wstring().swap(FCaption); // the window has it now
     FBehaviour->CreateWnd();
     SendMessageW(HandleIfAllocated(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), FALSE);
 }
@@ -137,6 +138,8 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     if (Msg == WM_SIZE)
         RecordWindowState(WParam);
+    if (Msg == WM_DESTROY)
+        KeepCaptionOfWindow(); // for Caption() once the window is gone
     if (LRESULT result = 0; FBehaviour->WndProc(Msg, WParam, LParam, result))
         return result;
     switch (Msg)
@@ -202,11 +205,31 @@ void TForm::Notification(TComponent* AComponent, TOperation Operation)
             clear(AComponent);
 }
 
+// While the window exists, its text is the caption: held once, not twice
+// (a browser window's caption is its document's title, often long).
+std::wstring TForm::Caption() const
+{
+    HWND wnd = HandleIfAllocated();
+    if (!wnd)
+        return FCaption;
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(wnd)), L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()) + 1)));
+    return text;
+}
+
 void TForm::SetCaption(std::wstring Value)
 {
-    FCaption = std::move(Value);
     if (HWND wnd = HandleIfAllocated())
-        SetWindowTextW(wnd, FCaption.c_str());
+    {
+        SetWindowTextW(wnd, Value.c_str());
+        return;
+    }
+    FCaption = std::move(Value);
+}
+
+void TForm::KeepCaptionOfWindow()
+{
+    FCaption = Caption();
 }
 
 void TForm::SetColor(TColor Value)

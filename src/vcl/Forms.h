@@ -94,7 +94,7 @@ public:
     // The window class registered for this form class ("TMainForm").
     void SetWindowClassName(std::wstring Value) { FClassName = std::move(Value); }
 
-    const std::wstring& Caption() const { return FCaption; }
+    std::wstring Caption() const;
     void SetCaption(std::wstring Value);
     TFormStyle FormStyle() const { return FFormStyle; }
     // Set before the window exists, as the layouts do.
@@ -162,6 +162,7 @@ protected:
 private:
     friend class TFormBehaviour;
     void RecordWindowState(WPARAM SizeType);
+    void KeepCaptionOfWindow();
     void PaintBackground(HDC DC);
 
     std::wstring FClassName = L"TForm";
