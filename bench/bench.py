@@ -57,7 +57,7 @@ CPU_COUNT = int(os.environ.get("ZAFIREL_BENCH_CPUS", "4"))  # processors a pair 
 NICE = int(os.environ.get("ZAFIREL_BENCH_NICE", "-5"))
 # A start varies by a sixth from one to the next (Wine's own start-up), so
 # each pair also starts each executable this many more times.
-START_RUNS = int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "3"))
+START_RUNS = int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "1"))
 WINDOWS = 100
 CHUNK = 11  # windows opened at a time, by turns
 TILINGS = 2  # per run
