@@ -4,6 +4,61 @@
 
 bool FirstChildShown = false;
 
+const wchar_t* const BrowserProcessGoneMessage =
+    L"The WebView2 Runtime's browser process has ended: no window can show pages any more. "
+    L"The windows stay until you close them. Start the program again to show pages.";
+
+namespace
+{
+// Work that a runtime callback hands to the message loop, posted to the window itself,
+// so a window closed meanwhile takes it along.
+enum : UINT
+{
+    WM_PAGEFOCUSED = WM_APP + 0x10,
+    WM_RUNMDIKEY,
+    WM_BROWSERPROCESSGONE,
+};
+
+// The page's window belongs to the browser process, so the frame's loop never
+// sees keys typed into it: these are the keys the loop would take for itself.
+bool IsMDIKey(UINT Key, bool Shift)
+{
+    return (Key == VK_F4 && !Shift) || Key == VK_F6;
+}
+
+// The MDI key whose press was taken from a page: its repeats and its release
+// are not the page's either, even when they reach another window's page
+// because the press activated that window.
+UINT MDIKeyDown = 0;
+
+// While set, the WM_SYSCOMMAND that the system's MDI key translation sends a
+// browser window is written here instead of carried out.
+WPARAM* MDIKeyProbe = nullptr;
+
+// The command the frame's loop would give for this key, asked of the same
+// system function, so a key typed into a page moves through the windows in
+// the order it does anywhere else. Nothing is carried out.
+WPARAM MDIKeyCommand(HWND Child, UINT Key, INT LParam)
+{
+    HWND client = GetParent(Child);
+    if (!client)
+        return 0;
+    MSG msg{};
+    msg.hwnd = Child;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = Key;
+    msg.lParam = LParam;
+    WPARAM command = 0;
+    MDIKeyProbe = &command;
+    TranslateMDISysAccel(client, &msg);
+    MDIKeyProbe = nullptr;
+    return command;
+}
+
+// Whether the user has been told: the browser process is shared by every window.
+bool BrowserProcessGoneShown = false;
+} // namespace
+
 TMDIChild::TMDIChild(vcl::TComponent* AOwner) : TForm(AOwner)
 {
     LoadLayout();
@@ -49,6 +104,85 @@ void TMDIChild::WVBrowser1InitializationError(vcl::TObject* /*Sender*/, HRESULT 
     vcl::ShowMessage(aErrorMessage);
 }
 
+void TMDIChild::WVBrowser1GotFocus(vcl::TObject* /*Sender*/)
+{
+    // A click into the page of a window behind the active one reaches us only
+    // this way: the page's window keeps the click to itself.
+    PostMessageW(Handle(), WM_PAGEFOCUSED, 0, 0);
+}
+
+void TMDIChild::WVBrowser1AcceleratorKeyPressed(vcl::TObject* /*Sender*/,
+                                                ICoreWebView2Controller* /*aController*/,
+                                                ICoreWebView2AcceleratorKeyPressedEventArgs* aArgs)
+{
+    // The browser's input waits for this handler: decide, mark, post, nothing more.
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT key = 0;
+    COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+    if (!aArgs || FAILED(aArgs->get_KeyEventKind(&kind)) || FAILED(aArgs->get_VirtualKey(&key)) ||
+        FAILED(aArgs->get_PhysicalKeyStatus(&status)))
+        return;
+    const bool down =
+        kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN || kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+    if (key != 0 && key == MDIKeyDown && (!down || status.WasKeyDown))
+    {
+        if (!down)
+            MDIKeyDown = 0;
+        aArgs->put_Handled(TRUE);
+        return;
+    }
+    // With Alt held (a SYSTEM kind) the key is the page's, as it is for the frame's loop.
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN || status.IsMenuKeyDown || status.WasKeyDown ||
+        GetKeyState(VK_CONTROL) >= 0 || !IsMDIKey(key, GetKeyState(VK_SHIFT) < 0))
+        return;
+    INT lParam = 0;
+    aArgs->get_KeyEventLParam(&lParam);
+    const WPARAM command = MDIKeyCommand(Handle(), key, lParam);
+    if (!command)
+        return;
+    aArgs->put_Handled(TRUE);
+    MDIKeyDown = key;
+    PostMessageW(Handle(), WM_RUNMDIKEY, command, key);
+}
+
+void TMDIChild::WVBrowser1ProcessFailed(vcl::TObject* /*Sender*/, ICoreWebView2* /*aWebView*/,
+                                        ICoreWebView2ProcessFailedEventArgs* aArgs)
+{
+    // A render process that ended shows the runtime's error page, whose title
+    // the caption follows; a page that stopped answering may come back. Only
+    // the end of the browser process leaves nothing to show.
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    if (aArgs && SUCCEEDED(aArgs->get_ProcessFailedKind(&kind)) &&
+        kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
+        PostMessageW(Handle(), WM_BROWSERPROCESSGONE, 0, 0);
+}
+
+void TMDIChild::ActivateFromPage()
+{
+    // As a click on the caption would: brought to the top and activated; the
+    // activation hands the focus back to the page.
+    HWND wnd = HandleIfAllocated();
+    HWND client = wnd ? GetParent(wnd) : nullptr;
+    if (client && reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) != wnd)
+        SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd), 0);
+}
+
+void TMDIChild::RunMDIKey(WPARAM Command)
+{
+    // What the frame's loop sends the active window for the key; SC_CLOSE
+    // closes it exactly as its close box does.
+    SendMessageW(Handle(), WM_SYSCOMMAND, Command, 0);
+}
+
+void TMDIChild::ReportBrowserProcessGone()
+{
+    // Every window hears of the end; the first to get here tells the user.
+    if (BrowserProcessGoneShown)
+        return;
+    BrowserProcessGoneShown = true;
+    vcl::ShowMessage(BrowserProcessGoneMessage);
+}
+
 void TMDIChild::NotifyWebViewMoved()
 {
     if (WVBrowser1)
@@ -72,6 +206,22 @@ LRESULT TMDIChild::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case vcl::CM_ANCESTORMOVED:
         // The frame moved: the web view's popups must open at the new place.
         NotifyWebViewMoved();
+        return 0;
+    case WM_SYSCOMMAND:
+        if (MDIKeyProbe)
+        {
+            *MDIKeyProbe = WParam & 0xFFF0;
+            return 0;
+        }
+        return TForm::WndProc(Msg, WParam, LParam);
+    case WM_PAGEFOCUSED:
+        ActivateFromPage();
+        return 0;
+    case WM_RUNMDIKEY:
+        RunMDIKey(WParam);
+        return 0;
+    case WM_BROWSERPROCESSGONE:
+        ReportBrowserProcessGone();
         return 0;
     default:
         return TForm::WndProc(Msg, WParam, LParam);

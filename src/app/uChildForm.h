@@ -9,11 +9,14 @@
 #include <string>
 
 // The first browser window of a run opens the first start page, every later one the other.
-inline constexpr wchar_t FirstStartPage[] = L"https://dl.dropboxusercontent.com/s/zafirel/velta/index.html";
+inline constexpr wchar_t FirstStartPage[] = L"https://octocat.github.io/Spoon-Knife/index.html";
 inline constexpr wchar_t LaterStartPage[] = L"https://www.google.es/";
 
 // Whether a browser window has been shown in this run.
 extern bool FirstChildShown;
+
+// What the user is told once the runtime's browser process has ended.
+extern const wchar_t* const BrowserProcessGoneMessage;
 
 class TMDIChild : public vcl::TForm
 {
@@ -33,6 +36,11 @@ public:
                                        ICoreWebView2NavigationCompletedEventArgs* aArgs);
     void WVBrowser1InitializationError(vcl::TObject* Sender, HRESULT aErrorCode,
                                        const std::wstring& aErrorMessage);
+    void WVBrowser1GotFocus(vcl::TObject* Sender);
+    void WVBrowser1AcceleratorKeyPressed(vcl::TObject* Sender, ICoreWebView2Controller* aController,
+                                         ICoreWebView2AcceleratorKeyPressedEventArgs* aArgs);
+    void WVBrowser1ProcessFailed(vcl::TObject* Sender, ICoreWebView2* aWebView,
+                                 ICoreWebView2ProcessFailedEventArgs* aArgs);
 
 protected:
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
@@ -41,4 +49,8 @@ private:
     // Builds the designed form (uChildForm.layout.cpp).
     void LoadLayout();
     void NotifyWebViewMoved();
+    // What the runtime's callbacks leave to the message loop.
+    void ActivateFromPage();
+    void RunMDIKey(WPARAM Command);
+    void ReportBrowserProcessGone();
 };

@@ -47,6 +47,9 @@ void TMDIChild::LoadLayout()
     WVBrowser1->OnAfterCreated = Bind<&TMDIChild::WVBrowser1AfterCreated>(this);
     WVBrowser1->OnFrameNavigationCompleted = Bind<&TMDIChild::WVBrowser1NavigationCompleted>(this);
     WVBrowser1->OnDocumentTitleChanged = Bind<&TMDIChild::WVBrowser1DocumentTitleChanged>(this);
+    WVBrowser1->OnGotFocus = Bind<&TMDIChild::WVBrowser1GotFocus>(this);
+    WVBrowser1->OnAcceleratorKeyPressed = Bind<&TMDIChild::WVBrowser1AcceleratorKeyPressed>(this);
+    WVBrowser1->OnProcessFailed = Bind<&TMDIChild::WVBrowser1ProcessFailed>(this);
     BindComponentField(&TMDIChild::WVBrowser1);
 
     WVWindowParent1->SetBrowser(WVBrowser1);

@@ -25,6 +25,11 @@ void TFormBehaviour::NotifyShowingChanged(TForm& AForm)
     AForm.NotifyShowingChanged();
 }
 
+LRESULT TFormBehaviour::ControlWndProc(TForm& AForm, UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    return AForm.TWinControl::WndProc(Msg, WParam, LParam);
+}
+
 // ---------------------------------------------------------------------------
 // TForm
 

@@ -80,6 +80,8 @@ public:
 protected:
     TForm& Form() const { return FForm; }
     static void NotifyShowingChanged(TForm& AForm);
+    // What the form does with a message after its behaviour, as a window control.
+    static LRESULT ControlWndProc(TForm& AForm, UINT Msg, WPARAM WParam, LPARAM LParam);
 
 private:
     TForm& FForm;

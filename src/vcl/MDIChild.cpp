@@ -25,6 +25,42 @@ void TMDIChildBehaviour::CreateParams(TCreateParams& Params)
     Params.WndParent = frame ? frame->ClientHandle() : nullptr;
 }
 
+bool TMDIChildBehaviour::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result)
+{
+    switch (Msg)
+    {
+    case WM_SETFOCUS:
+        // Activating an MDI child focuses its own window: typing goes to the control it holds.
+        Result = ControlWndProc(Form(), Msg, WParam, LParam);
+        FocusFirstControl();
+        return true;
+    case WM_SIZE:
+        if (WParam == SIZE_MINIMIZED)
+            return false;
+        // Minimised, the child keeps the focus on its own window; back, the control takes it again.
+        Result = ControlWndProc(Form(), Msg, WParam, LParam);
+        if (GetFocus() == Form().HandleIfAllocated())
+            FocusFirstControl();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMDIChildBehaviour::FocusFirstControl()
+{
+    HWND wnd = Form().HandleIfAllocated();
+    if (!wnd || IsIconic(wnd))
+        return;
+    for (int i = 0; i < Form().ControlCount(); ++i)
+        if (HWND control = Form().Controls(i)->HandleIfAllocated();
+            control && IsWindowVisible(control) && IsWindowEnabled(control))
+        {
+            SetFocus(control);
+            return;
+        }
+}
+
 LRESULT TMDIChildBehaviour::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     return DefMDIChildProcW(Form().HandleIfAllocated(), Msg, WParam, LParam);
@@ -41,9 +77,13 @@ void TMDIChildBehaviour::DestroyWnd()
 
 void TMDIChildBehaviour::Shown()
 {
-    if (Form().WindowState() != wsMinimized)
-        SendMessageW(GetParent(Form().HandleIfAllocated()), WM_MDIACTIVATE,
-                     reinterpret_cast<WPARAM>(Form().HandleIfAllocated()), 0);
+    HWND wnd = Form().HandleIfAllocated();
+    if (Form().WindowState() == wsMinimized)
+        return;
+    SendMessageW(GetParent(wnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd), 0);
+    // Activated while it was being created, before it had a control to take the focus.
+    if (GetFocus() == wnd)
+        FocusFirstControl();
 }
 
 } // namespace vcl

@@ -13,6 +13,7 @@ public:
     using TFormBehaviour::TFormBehaviour;
 
     void CreateParams(TCreateParams& Params) override;
+    bool WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) override;
     LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam) override;
     void DestroyWnd() override;
     void Shown() override;
@@ -20,6 +21,8 @@ public:
 
 private:
     TForm* ParentFrame() const;
+    // The child's own window takes no keys: the focus goes on to its first control that can take it.
+    void FocusFirstControl();
 };
 
 } // namespace vcl

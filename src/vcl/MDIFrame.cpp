@@ -32,6 +32,18 @@ protected:
             FillRect(reinterpret_cast<HDC>(WParam), &r, brush.Handle());
             return 1;
         }
+        if (Msg == WM_MDITILE || Msg == WM_MDICASCADE)
+        {
+            // Arranged, the active child keeps the keyboard focus, wherever a
+            // click on the frame had put it.
+            const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
+            HWND active = reinterpret_cast<HWND>(SendMessageW(HandleIfAllocated(), WM_MDIGETACTIVE, 0, 0));
+            HWND focus = GetFocus();
+            if (active && focus != active && !IsChild(active, focus) &&
+                GetForegroundWindow() == GetAncestor(active, GA_ROOT))
+                SetFocus(active);
+            return result;
+        }
         return TWinControl::WndProc(Msg, WParam, LParam);
     }
 
