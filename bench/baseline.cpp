@@ -24,7 +24,7 @@ namespace
 constexpr wchar_t FrameClass[] = L"ZafirelBaselineFrame";
 constexpr wchar_t ChildClass[] = L"ZafirelBaselineChild";
 constexpr wchar_t HostClass[] = L"ZafirelBaselineHost";
-constexpr wchar_t FirstPage[] = L"https://dl.dropboxusercontent.com/s/zafirel/velta/index.html";
+constexpr wchar_t FirstPage[] = L"https://octocat.github.io/Spoon-Knife/index.html";
 constexpr wchar_t LaterPage[] = L"https://www.google.es/";
 constexpr int FirstCommand = 100; // the program's toolbar numbers its buttons from here
 constexpr int ToolbarHeight = 30;

@@ -24,6 +24,7 @@ FRAME_CAPTION = "Zafirel de La Velta"
 CHILD_CAPTION = "Velta de Zafirel"
 APP_TITLE = "Zafirel"  # the executable's name up to its first full stop
 DOUBLE_TITLE = "Test double: "  # the double's title for a page: this and the URL
+FIRST_PAGE = "https://octocat.github.io/Spoon-Knife/index.html"
 LATER_PAGE = "https://www.google.es/"
 
 
@@ -457,6 +458,10 @@ class Session:
         expect("ok" in box, f"the box has no OK button: {box}")
         self.mouse.click(box["ok"])
         wait_until(lambda: not any(b["hwnd"] == box["hwnd"] for b in self.state()["boxes"]), "the box to go")
+
+    def press(self, keys):
+        """Real key presses on the display (xdotool's names, "ctrl+F6"), to whichever window has the focus."""
+        subprocess.run(["xdotool", "key", "--delay", "40", *keys.split()], check=True, timeout=30)
 
     def park_mouse(self):
         """Away from the toolbar, so no tooltip stays up."""

@@ -12,9 +12,9 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 
 import shutil
 
-from harness import (APP_TITLE, CASCADA, CHILD_CAPTION, DOUBLE_TITLE, FRAME_CAPTION, HORIZONTAL, LATER_PAGE,
-                     MINIMIZAR, NEW, VERTICAL, Session, build_dir, expect, log, run_scenarios, scenario_table,
-                     hold, screen_size, set_runtime_registration, wait_until, windows_path)
+from harness import (APP_TITLE, CASCADA, CHILD_CAPTION, DOUBLE_TITLE, FIRST_PAGE, FRAME_CAPTION, HORIZONTAL,
+                     LATER_PAGE, MINIMIZAR, NEW, VERTICAL, Session, build_dir, expect, hold, log, run_scenarios,
+                     scenario_table, screen_size, set_runtime_registration, wait_until, windows_path)
 
 # How long a state is watched for what must not happen (see harness.hold):
 # past the hover time after which an enabled toolbar shows its tooltip (about
@@ -148,8 +148,7 @@ def happy_start():
         (child,) = state["children"]
         check_new_window_geometry(child)
         page = first_page(session)
-        expect(page.startswith("https://") and page.endswith("/index.html") and page != LATER_PAGE,
-               f"the first window opened {page}")
+        expect(page == FIRST_PAGE, f"the first window opened {page}, expected {FIRST_PAGE}")
         expect(child["caption"] == DOUBLE_TITLE + page, f"the first window is captioned '{child['caption']}'")
         expect(not state["boxes"], f"a message box on a good start: {state['boxes']}")
 
@@ -420,6 +419,166 @@ def controller_fails():
         session.click_ok(session.wait_box())
         state = session.wait_child_count(2)
         expect(session.record_lines("controller parent=")[1:] != [], "New asked for no second web view")
+        session.park_mouse()
+        session.screen.shot()
+        session.finish()
+
+
+# ---------------------------------------------------------------------------
+# The page is a window of another thread (of another process with the real
+# runtime): keys and clicks in it never pass through the program's loop.
+
+NO_WINDOW = "00000000"
+
+
+def zorder(state):
+    return [c["hwnd"] for c in state["children"]]
+
+
+def child_by_hwnd(state, hwnd):
+    return next((c for c in state["children"] if c["hwnd"] == hwnd), None)
+
+
+def focus_in_active(state, where):
+    """The active browser window is on top, and the focus is in its page ("view") or its host."""
+    children = state["children"]
+    return (children and state["mdiclient"]["active_child"] == children[0]["hwnd"] and
+            children[0][where] != NO_WINDOW and state["frame"].get("focus") == children[0][where])
+
+
+def permutation(before, after):
+    """Where each window of `after` stood in `before`."""
+    return [before.index(hwnd) for hwnd in after]
+
+
+def cycle_keys(session, where):
+    """Ctrl+F6 and Ctrl+Shift+F6 with the focus in the active window's `where`; how each reordered the windows."""
+    moves = {}
+    state = session.wait_state(lambda s: focus_in_active(s, where), f"the focus in the active window's {where}")
+    for keys in ("ctrl+F6", "ctrl+shift+F6"):
+        before = zorder(state)
+        session.press(keys)
+        state = session.wait_state(lambda s: zorder(s) != before and focus_in_active(s, where),
+                                   f"{keys} to activate another window, the focus in its {where}")
+        moves[keys] = permutation(before, zorder(state))
+        log(f"  {keys} with the focus in the {where}: {moves[keys]}")
+    return moves
+
+
+@scenario
+def mdi_keys():
+    """Ctrl+F6, Ctrl+Shift+F6 and Ctrl+F4 typed into a page do what they do outside it; Ctrl+C stays the page's."""
+    # Outside a page: windows whose web view could not be created keep the focus in their own host.
+    with Session("mdi_keys-outside", script="controller=fail-late:0x80004005") as session:
+        session.wait_frame_shown()
+        session.click_ok(session.wait_box())
+        for count in (2, 3):
+            session.click_button(NEW)
+            session.click_ok(session.wait_box())
+            session.wait_child_count(count)
+        # The box gone, nothing is in front: a click on the active window's caption brings the frame back.
+        state = session.state()
+        session.mouse.click(session.points(state["children"][0]["hwnd"])["drag"])
+        outside = cycle_keys(session, "host")
+        session.press("ctrl+F4")
+        session.wait_state(lambda s: len(s["children"]) == 2 and focus_in_active(s, "host"), "Ctrl+F4 to close")
+        session.finish()
+
+    with Session("mdi_keys") as session:
+        start_ready(session, windows=3)
+        inside = cycle_keys(session, "view")
+        expect(inside == outside, f"in a page the keys move {inside}, outside it {outside}")
+
+        state = session.state()
+        host = state["children"][0]["host"]
+        before = zorder(state)
+        session.press("ctrl+c")
+        wait_until(lambda: session.record_lines(f"page-key parent={host} vk=43 down"), "the page to get Ctrl+C", 5)
+        expect(zorder(session.state()) == before, "Ctrl+C moved the windows")
+
+        victim = session.state()["children"][0]
+        session.press("ctrl+F4")
+        state = session.wait_state(lambda s: len(s["children"]) == 2 and focus_in_active(s, "view"),
+                                   "Ctrl+F4 to close the window, the focus in the next one's page")
+        expect(not child_by_hwnd(state, victim["hwnd"]), "Ctrl+F4 closed another window")
+        wait_until(lambda: session.record_lines(f"close parent={victim['host']}"), "its web view to be closed", 5)
+        taken = [line for line in session.record_lines("page-key ") if " vk=73 " in line or " vk=75 " in line]
+        expect(not taken, f"the page got MDI keys: {taken}")
+        kept = [line for line in session.record_lines("accelerator ") if line.endswith(" handled=1")]
+        expect(kept and all(" vk=73 " in line or " vk=75 " in line for line in kept),
+               f"keys kept from the page: {kept}")
+        session.park_mouse()
+        session.screen.shot()
+        session.finish()
+
+
+@scenario
+def page_click():
+    """A click into the page of a tiled window that is not the active one activates it; the focus stays in that page."""
+    with Session("page_click") as session:
+        start_ready(session, windows=3)
+        session.click_button(HORIZONTAL)
+        state = session.wait_state(lambda s: len({r[1] for r in tiles(s)}) == 3 and focus_in_active(s, "view"),
+                                   "three rows, the focus in the active one's page")
+        session.park_mouse()
+        session.screen.shot("before")
+        target = state["children"][-1]
+        left, top, right, bottom = target["client_screen"]
+        session.mouse.click(((left + right) // 2, (top + bottom) // 2))
+        state = session.wait_state(lambda s: s["children"][0]["hwnd"] == target["hwnd"] and
+                                   focus_in_active(s, "view"), "the clicked window to be the active one")
+        wait_until(lambda: session.record_lines(f"got-focus parent={target['host']}"), "its page's GotFocus", 5)
+        expect(tiles(state) == tiles(session.state()), "the click moved the tiled windows")
+        session.park_mouse()
+        session.screen.shot()
+        session.finish()
+
+
+@scenario
+def browser_process_exit():
+    """The browser process ends under three windows: one plain box, windows stay, New fails as a failed creation."""
+    with Session("browser_process_exit") as session:
+        state = start_ready(session, windows=3)
+        session.ask(f"post-registered {state['children'][1]['view']} WV2FakeFailBrowserProcess")
+        box = session.wait_box()
+        log(f"  box '{box['caption']}': {box['text']!r}")
+        expect(box["caption"] == APP_TITLE and not box["icon"] and box["buttons"] == ["OK"], f"not a plain box: {box}")
+        expect("browser process has ended" in box["text"] and "Start the program again" in box["text"],
+               "the box does not say what happened and what to do")
+        wait_until(lambda: len(session.record_lines("process-failed ")) == 3, "every view to report the end", 5)
+        session.screen.shot("box")
+        session.click_ok(box)
+
+        # The next box is New's own, for its window: the other windows showed none.
+        session.click_button(NEW)
+        box = session.wait_box()
+        expect("could not be created" in box["text"], f"after the end, New's box says {box['text']!r}")
+        session.click_ok(box)
+        state = session.wait_child_count(4)
+        expect(not state["boxes"], f"boxes left: {state['boxes']}")
+        closing = state["children"][0]
+        session.mouse.click(session.points(closing["hwnd"])["close"])
+        session.wait_child_count(3)
+        session.park_mouse()
+        session.screen.shot()
+        session.finish()
+
+
+@scenario
+def render_process_exit():
+    """A page's render process ends: no box; the window's caption follows the runtime's error page."""
+    with Session("render_process_exit") as session:
+        state = start_ready(session, windows=2)
+        failing, other = state["children"][1], state["children"][0]
+        session.ask(f"post-registered {failing['view']} WV2FakeFailRenderProcess")
+        state = session.wait_state(lambda s: child_by_hwnd(s, failing["hwnd"])["caption"] != failing["caption"],
+                                   "the failed page's window to take a new caption")
+        failed = child_by_hwnd(state, failing["hwnd"])
+        log(f"  caption after the render process ended: {failed['caption']!r}")
+        expect(failed["caption"] == failed["view_text"], "the caption is not the error page's title")
+        expect(session.record_lines(f"process-failed parent={failing['host']} kind=1"), "no render-process exit")
+        expect(not state["boxes"], f"a box for a render process: {state['boxes']}")
+        expect(child_by_hwnd(state, other["hwnd"])["caption"] == other["caption"], "the other window changed")
         session.park_mouse()
         session.screen.shot()
         session.finish()

@@ -14,6 +14,8 @@
 //   close HWND              the system menu's Close (WM_SYSCOMMAND SC_CLOSE), posted
 //   wm-close HWND           WM_CLOSE, posted
 //   press-ok HWND           presses OK on a message box
+//   post-registered HWND NAME   posts the registered window message NAME (no parameters) to a window
+//                           of the program, such as the double's view
 //   send-command INDEX      the WM_COMMAND a click on toolbar button INDEX sends, sent; how long it took
 //   open N TIMEOUT PREFIX   New N times, sent; then waits until every window's caption starts with PREFIX
 //   wait-page TIMEOUT PREFIX   until a browser window's caption starts with PREFIX; how long after the
@@ -157,6 +159,8 @@ std::string Driver::Run(const std::vector<std::wstring>& args)
         error = Post(ParseHandle(arg(1)), WM_CLOSE, 0, 0);
     else if (command == L"press-ok")
         error = PressOk(ParseHandle(arg(1)));
+    else if (command == L"post-registered")
+        error = Post(ParseHandle(arg(1)), RegisterWindowMessageW(arg(2).c_str()), 0, 0);
     else if (command == L"send-command")
         error = SendCommand(_wtoi(arg(1).c_str()));
     else if (command == L"open")

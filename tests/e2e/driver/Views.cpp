@@ -62,9 +62,13 @@ void WriteChildren(JsonWriter& json, HWND mdiClient)
     {
         json.BeginObject();
         WriteWindowBasics(json, child);
-        json.Rect("in_client", RectIn(child, mdiClient))
-            .Handle("host", GetWindow(child, GW_CHILD))
-            .EndObject();
+        HWND host = GetWindow(child, GW_CHILD);
+        // The web view's own window, which the double makes inside the host.
+        HWND view = host ? FindWindowExW(host, nullptr, L"WV2FakeView", nullptr) : nullptr;
+        json.Rect("in_client", RectIn(child, mdiClient)).Handle("host", host).Handle("view", view);
+        if (view)
+            json.Field("view_text", TextOf(view)).Rect("view_screen", ScreenRect(view));
+        json.EndObject();
     }
     json.EndArray();
 }
@@ -94,11 +98,20 @@ void WriteFrame(JsonWriter& json, const Target& target)
         return;
     json.BeginObject("frame");
     WriteWindowBasics(json, frame);
+    // Where the program's keyboard focus is, and its active window, as its UI thread has them.
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(frame, nullptr), &gui))
+        json.Handle("focus", gui.hwndFocus).Handle("active", gui.hwndActive);
+    json.Field("foreground", GetForegroundWindow() == frame);
     json.EndObject();
     if (HWND mdiClient = ChildOfClass(frame, L"MDIClient"))
     {
         json.BeginObject("mdiclient");
         WriteWindowBasics(json, mdiClient);
+        DWORD_PTR active = 0;
+        SendMessageTimeoutW(mdiClient, WM_MDIGETACTIVE, 0, 0, SMTO_ABORTIFHUNG, 1000, &active);
+        json.Handle("active_child", reinterpret_cast<HWND>(active));
         json.EndObject();
         WriteChildren(json, mdiClient);
     }
