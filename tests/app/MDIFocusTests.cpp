@@ -199,7 +199,11 @@ public:
     static void KeyOutsideThePage(UINT key, bool shift)
     {
         HeldModifiers held(true, shift);
-        MSG msg{Active(), WM_KEYDOWN, key, 1};
+        MSG msg{};
+        msg.hwnd = Active();
+        msg.message = WM_KEYDOWN;
+        msg.wParam = key;
+        msg.lParam = 1;
         ASSERT_TRUE(TranslateMDISysAccel(Client(), &msg));
     }
 
@@ -517,6 +521,33 @@ TEST_F(MDIFocus, TheBrowserProcessEndingGivesOnePlainBoxForAllWindowsFromTheLoop
     EXPECT_EQ(seen[0].Caption, vcl::Application->Title());
     EXPECT_FALSE(seen[0].HasIcon);
     EXPECT_EQ(ChildCount(), 3) << "the windows stay";
+}
+
+TEST_F(MDIFocus, AfterTheBrowserProcessEndedWindowsStayCloseAndNewFailsWithItsOwnBox)
+{
+    testing_support::ModalBoxWatcher boxes;
+    OpenWindows(3);
+    ASSERT_TRUE(Runtime.FailBrowserProcess());
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+        return boxes.Count() >= 1 && Runtime.CountRecord(L"process-failed ") == 3;
+    })) << testing::PrintToString(Runtime.Record());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Text, BrowserProcessGoneMessage);
+
+    MainForm->ToolButton9->Click();
+    ASSERT_TRUE(WaitForChildren(4));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return boxes.Count() == 2; }));
+    EXPECT_NE(boxes.Boxes()[1].Text.find(L"could not be created"), std::wstring::npos)
+        << boxes.Boxes()[1].Text;
+    EXPECT_EQ(Children().front()->Caption(), L"Velta de Zafirel");
+
+    for (TMDIChild* child : Children())
+        testing_support::UserCommand(child, SC_CLOSE);
+    ASSERT_TRUE(WaitForChildren(0));
+    StopProgram();
+    EXPECT_EQ(Runtime.LiveObjects(), 0);
+    EXPECT_EQ(boxes.Count(), 2u);
 }
 
 TEST_F(MDIFocus, ARenderProcessThatEndsOrHangsIsLeftToTheRuntime)
