@@ -161,9 +161,14 @@ void TMDIChild::ActivateFromPage()
 {
     // As a click on the caption would: brought to the top and activated; the
     // activation hands the focus back to the page.
+    // A page that has lost the focus again meanwhile (it was only passing
+    // through) activates nothing.
     HWND wnd = HandleIfAllocated();
     HWND client = wnd ? GetParent(wnd) : nullptr;
-    if (client && reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) != wnd)
+    HWND focus = GetFocus();
+    if (!client || !focus || !IsChild(wnd, focus))
+        return;
+    if (reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) != wnd)
         SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd), 0);
 }
 

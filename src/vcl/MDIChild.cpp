@@ -49,8 +49,12 @@ bool TMDIChildBehaviour::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT
 
 void TMDIChildBehaviour::FocusFirstControl()
 {
+    // Only the active child's: a child that gets the focus on its way
+    // elsewhere (restored one after another, say) must not pull it along.
     HWND wnd = Form().HandleIfAllocated();
-    if (!wnd || IsIconic(wnd))
+    HWND client = wnd ? GetParent(wnd) : nullptr;
+    if (!client || IsIconic(wnd) ||
+        reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) != wnd)
         return;
     for (int i = 0; i < Form().ControlCount(); ++i)
         if (HWND control = Form().Controls(i)->HandleIfAllocated();

@@ -304,6 +304,8 @@ def arrange():
         session.click_button(HORIZONTAL)
         state = session.wait_state(lambda s: not any(c["iconic"] for c in s["children"]) and
                                    len({r[1] for r in tiles(s)}) == 3, "minimised windows restored and tiled")
+        # Restored one after another, the windows leave the focus in the page of the one that ends up active.
+        session.wait_state(lambda s: focus_in_active(s, "view"), "the focus in the active window's page", 5)
         session.finish()
 
 
