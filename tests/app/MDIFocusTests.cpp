@@ -540,7 +540,7 @@ TEST_F(MDIFocus, AfterTheBrowserProcessEndedWindowsStayCloseAndNewFailsWithItsOw
     ASSERT_TRUE(PumpMessagesUntil([&] { return boxes.Count() == 2; }));
     EXPECT_NE(boxes.Boxes()[1].Text.find(L"could not be created"), std::wstring::npos)
         << boxes.Boxes()[1].Text;
-    EXPECT_EQ(Children().front()->Caption(), L"Velta de Zafirel");
+    EXPECT_EQ(ChildOf(ZOrder().front())->Caption(), L"Velta de Zafirel") << "the new window shows a page";
 
     for (TMDIChild* child : Children())
         testing_support::UserCommand(child, SC_CLOSE);

@@ -496,7 +496,7 @@ def mdi_keys():
         before = zorder(state)
         session.press("ctrl+c")
         wait_until(lambda: session.record_lines(f"page-key parent={host} vk=43 down"), "the page to get Ctrl+C", 5)
-        expect(zorder(session.state()) == before, "Ctrl+C moved the windows")
+        hold(lambda: zorder(session.state()) == before, AFTERMATH_WATCH, "Ctrl+C moved the windows")
 
         victim = session.state()["children"][0]
         session.press("ctrl+F4")
@@ -550,6 +550,7 @@ def browser_process_exit():
         wait_until(lambda: len(session.record_lines("process-failed ")) == 3, "every view to report the end", 5)
         session.screen.shot("box")
         session.click_ok(box)
+        hold(lambda: not session.state()["boxes"], AFTERMATH_WATCH, "a second box for the same end")
 
         # The next box is New's own, for its window: the other windows showed none.
         session.click_button(NEW)
@@ -579,7 +580,7 @@ def render_process_exit():
         log(f"  caption after the render process ended: {failed['caption']!r}")
         expect(failed["caption"] == failed["view_text"], "the caption is not the error page's title")
         expect(session.record_lines(f"process-failed parent={failing['host']} kind=1"), "no render-process exit")
-        expect(not state["boxes"], f"a box for a render process: {state['boxes']}")
+        hold(lambda: not session.state()["boxes"], AFTERMATH_WATCH, "a box for a render process")
         expect(child_by_hwnd(state, other["hwnd"])["caption"] == other["caption"], "the other window changed")
         session.park_mouse()
         session.screen.shot()
