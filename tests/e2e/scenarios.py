@@ -433,6 +433,12 @@ def controller_fails():
 NO_WINDOW = "00000000"
 
 
+def quiet_screen(session):
+    """The pointer away from the toolbar and its tooltip gone, for a screenshot."""
+    session.park_mouse()
+    session.wait_state(lambda s: not s["tooltips"], "the toolbar's tooltip to go", 5)
+
+
 def zorder(state):
     return [c["hwnd"] for c in state["children"]]
 
@@ -509,7 +515,7 @@ def mdi_keys():
         kept = [line for line in session.record_lines("accelerator ") if line.endswith(" handled=1")]
         expect(kept and all(" vk=73 " in line or " vk=75 " in line for line in kept),
                f"keys kept from the page: {kept}")
-        session.park_mouse()
+        quiet_screen(session)
         session.screen.shot()
         session.finish()
 
@@ -522,7 +528,7 @@ def page_click():
         session.click_button(HORIZONTAL)
         state = session.wait_state(lambda s: len({r[1] for r in tiles(s)}) == 3 and focus_in_active(s, "view"),
                                    "three rows, the focus in the active one's page")
-        session.park_mouse()
+        quiet_screen(session)
         session.screen.shot("before")
         target = state["children"][-1]
         left, top, right, bottom = target["client_screen"]
@@ -531,7 +537,7 @@ def page_click():
                                    focus_in_active(s, "view"), "the clicked window to be the active one")
         wait_until(lambda: session.record_lines(f"got-focus parent={target['host']}"), "its page's GotFocus", 5)
         expect(tiles(state) == tiles(session.state()), "the click moved the tiled windows")
-        session.park_mouse()
+        quiet_screen(session)
         session.screen.shot()
         session.finish()
 
@@ -562,7 +568,7 @@ def browser_process_exit():
         closing = state["children"][0]
         session.mouse.click(session.points(closing["hwnd"])["close"])
         session.wait_child_count(3)
-        session.park_mouse()
+        quiet_screen(session)
         session.screen.shot()
         session.finish()
 
@@ -571,7 +577,9 @@ def browser_process_exit():
 def render_process_exit():
     """A page's render process ends: no box; the window's caption follows the runtime's error page."""
     with Session("render_process_exit") as session:
-        state = start_ready(session, windows=2)
+        start_ready(session, windows=2)
+        session.click_button(HORIZONTAL)  # both in sight, for the screenshot
+        state = session.wait_state(lambda s: len({r[1] for r in tiles(s)}) == 2, "two rows")
         failing, other = state["children"][1], state["children"][0]
         session.ask(f"post-registered {failing['view']} WV2FakeFailRenderProcess")
         state = session.wait_state(lambda s: child_by_hwnd(s, failing["hwnd"])["caption"] != failing["caption"],
@@ -582,7 +590,7 @@ def render_process_exit():
         expect(session.record_lines(f"process-failed parent={failing['host']} kind=1"), "no render-process exit")
         hold(lambda: not session.state()["boxes"], AFTERMATH_WATCH, "a box for a render process")
         expect(child_by_hwnd(state, other["hwnd"])["caption"] == other["caption"], "the other window changed")
-        session.park_mouse()
+        quiet_screen(session)
         session.screen.shot()
         session.finish()
 
