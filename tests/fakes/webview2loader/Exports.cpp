@@ -8,6 +8,7 @@
 #include "StackBytes.h"
 #include "VersionCompare.h"
 #include "View.h"
+#include "ViewThread.h"
 #include "WV2FakeControl.h"
 #include "Win32Scope.h"
 
@@ -225,6 +226,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
             {
                 CloseDispatcherOfThisThread();
                 ViewWindow::UnregisterViewClass();
+                UnregisterViewThreadClass();
             }
         }
     });

@@ -402,9 +402,13 @@ bool View::FailRenderProcess()
 
 void View::BrowserProcessEnded()
 {
-    // A copy: closing a view from a release further on changes the list.
-    const std::vector<View*> views = openViews.Get();
-    for (View* view : views)
+    // Held while they die: the host answers what their windows send as they
+    // go, and may close or release a view meanwhile.
+    std::vector<std::shared_ptr<View>> views;
+    for (View* view : openViews.Get())
+        if (std::shared_ptr<View> held = view->weak_from_this().lock())
+            views.push_back(std::move(held));
+    for (const std::shared_ptr<View>& view : views)
         view->LoseBrowser();
 }
 

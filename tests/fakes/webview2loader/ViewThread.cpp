@@ -248,6 +248,11 @@ ViewThreadHold::~ViewThreadHold()
     JoinIfAny(ending);
 }
 
+void UnregisterViewThreadClass()
+{
+    UnregisterClassW(kControlClass, ThisModule());
+}
+
 bool OnViewThread() noexcept
 {
     return threadId != 0 && GetCurrentThreadId() == threadId;

@@ -62,6 +62,9 @@ bool RunOnViewThread(const std::function<void()>& work);
 
 bool OnViewThread() noexcept;
 
+// On unload, once the thread is gone.
+void UnregisterViewThreadClass();
+
 // On the view thread: waits for `done` at most `timeoutMs`, answering what
 // other threads send meanwhile (the host's calls into the views). False when
 // the bound passed or the thread is being stopped.

@@ -44,12 +44,13 @@
 // call that caused them. The view windows do not: like the windows of
 // Microsoft's browser process, they are made and run by a thread of the
 // double's own (one for every view), as WS_CHILD windows of the parent, so
-// their messages never pass through the host's loop. That thread runs while
-// any view exists and holds a reference on the library meanwhile (a host that
-// unloads the library while it holds a view keeps it loaded until the view
-// goes, or the process ends). Wine attaches a child's input queue to its
-// parent's as Windows does, so GetFocus and GetKeyState on the host's thread
-// see the view's focus and the modifiers held while it has it.
+// their messages never pass through the host's loop. The first view starts
+// that thread; it runs while a view or an environment is left and holds a
+// reference on the library meanwhile (a host that unloads the library while
+// it holds a view keeps it loaded until the view and the environment go, or
+// the process ends). Wine attaches a child's input queue to its parent's as
+// Windows does, so GetFocus and GetKeyState on the host's thread see the
+// view's focus and the modifiers held while it has it.
 //
 // Input, as the runtime documents it and the host sees it:
 //   - The view's window takes the focus when clicked and answers
@@ -105,7 +106,7 @@
 //   the document title; it paints "WebView2 test double", the URL and the
 //   title on white. "got-focus"/"lost-focus" are recorded when the event is
 //   raised on the host's thread (handlers or not), "page-key" on the view
-//   thread as the page takes the key; none is raised for a closed view.
+//   thread as the page takes the key; none is raised for a closed or dead view.
 //   After Close (or that final release) the view's methods fail with
 //   0x8007139F (ERROR_INVALID_STATE) and the control functions no longer find
 //   it; remove_* with a token it does not know returns E_INVALIDARG.
