@@ -118,7 +118,7 @@ ensure_prefix() {
         echo "booting a private Wine prefix in $WINEPREFIX (once)"
         mkdir -p "$WINEPREFIX"
         wineboot --init >/dev/null 2>&1 || true
-        wineserver -w
+        wineserver -w || { echo "the prefix's wineserver ended with exit status $?" >&2; exit 1; }
     fi
     install_prefix_fonts
     [ -n "${DISPLAY:-}" ] && configure_prefix
@@ -191,7 +191,13 @@ runtime_key() {
 mark_runtime_installed() {
     local key
     key=$(runtime_key) || exit 1
-    wine reg add "$key" /v pv /t REG_SZ /d 120.0.2210.91 /f >/dev/null 2>&1
+    local output status=0
+    output=$(wine reg add "$key" /v pv /t REG_SZ /d 120.0.2210.91 /f 2>&1) || status=$?
+    if [ $status -ne 0 ]; then
+        printf '%s\n' "$output" >&2
+        echo "could not mark the WebView2 Runtime installed in $WINEPREFIX (wine reg add: exit status $status)" >&2
+        exit 1
+    fi
 }
 
 # The runtime missing again, as on a machine without it.
