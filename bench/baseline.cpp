@@ -161,7 +161,7 @@ struct Child
     HWND Host = nullptr;
     ComPtr<ICoreWebView2Controller> Controller;
     ComPtr<ICoreWebView2> WebView;
-    EventRegistrationToken Title{}, Navigation{}, Frame{};
+    EventRegistrationToken Title{}, Navigation{}, Frame{}, Failed{}, GotFocus{}, LostFocus{}, Key{};
     // Cleared when the window goes, so a late completion finds nothing.
     std::shared_ptr<Child*> Link = std::make_shared<Child*>(this);
 };
@@ -227,6 +227,19 @@ void WebViewCreated(Child& child, ICoreWebView2Controller* controller, const wch
     child.WebView->add_DocumentTitleChanged(title.Get(), &child.Title);
     child.WebView->add_NavigationCompleted(pageDone.Get(), &child.Navigation);
     child.WebView->add_FrameNavigationCompleted(frameDone.Get(), &child.Frame);
+    // The program's browser also hears of its processes, of the focus and of the keys.
+    auto failed = MakeHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                              ICoreWebView2ProcessFailedEventArgs*>(
+        [](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) { return S_OK; });
+    auto focus = MakeHandler<ICoreWebView2FocusChangedEventHandler, ICoreWebView2Controller*, IUnknown*>(
+        [](ICoreWebView2Controller*, IUnknown*) { return S_OK; });
+    auto key = MakeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                           ICoreWebView2AcceleratorKeyPressedEventArgs*>(
+        [](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*) { return S_OK; });
+    child.WebView->add_ProcessFailed(failed.Get(), &child.Failed);
+    controller->add_GotFocus(focus.Get(), &child.GotFocus);
+    controller->add_LostFocus(focus.Get(), &child.LostFocus);
+    controller->add_AcceleratorKeyPressed(key.Get(), &child.Key);
     ResizeWebView(child);
     child.WebView->Navigate(page);
 }
@@ -254,9 +267,15 @@ void ReleaseWebView(Child& child)
         child.WebView->remove_DocumentTitleChanged(child.Title);
         child.WebView->remove_NavigationCompleted(child.Navigation);
         child.WebView->remove_FrameNavigationCompleted(child.Frame);
+        child.WebView->remove_ProcessFailed(child.Failed);
     }
     if (child.Controller)
+    {
+        child.Controller->remove_GotFocus(child.GotFocus);
+        child.Controller->remove_LostFocus(child.LostFocus);
+        child.Controller->remove_AcceleratorKeyPressed(child.Key);
         child.Controller->Close();
+    }
     child.WebView.Reset();
     child.Controller.Reset();
 }
