@@ -135,33 +135,33 @@ bool Start()
                             &module))
         return false;
     const ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ScopedHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     StartInfo start{module, ready.Get(), nullptr};
     DWORD id = 0;
-    HANDLE started = ready.Valid() && stop ? CreateThread(nullptr, 0, &ThreadMain, &start, 0, &id) : nullptr;
-    if (!started)
+    ScopedHandle started(ready.Valid() && stop.Valid() ? CreateThread(nullptr, 0, &ThreadMain, &start, 0, &id)
+                                                       : nullptr);
+    if (!started.Valid())
     {
-        if (stop)
-            CloseHandle(stop);
         FreeLibrary(module);
         return false;
     }
-    stopping = stop;
+    stopping = stop.Get();
     threadId = id;
     const bool up = WaitForSingleObject(ready.Get(), kStartTimeoutMs) == WAIT_OBJECT_0 && start.control;
     if (!up)
     {
         // Without its window the thread ends at once; one that never came up
-        // is left to itself, holding its own reference on the module.
-        SetEvent(stop);
-        if (WaitForSingleObject(started, kStopTimeoutMs) == WAIT_OBJECT_0)
-            CloseHandle(stop);
-        CloseHandle(started);
+        // is left to itself, holding its own reference on the module, and may
+        // still wait on its event, which then stays open.
+        SetEvent(stop.Get());
+        if (WaitForSingleObject(started.Get(), kStopTimeoutMs) != WAIT_OBJECT_0)
+            stop.Release();
         stopping = nullptr;
         threadId = 0;
         return false;
     }
-    thread = started;
+    thread = started.Release();
+    stopping = stop.Release();
     control = start.control;
     return true;
 }

@@ -21,6 +21,8 @@ public:
 
     bool Valid() const noexcept { return FHandle && FHandle != INVALID_HANDLE_VALUE; }
     HANDLE Get() const noexcept { return FHandle; }
+    // Hands the handle to a caller that closes it (or leaves it open on purpose).
+    HANDLE Release() noexcept { return std::exchange(FHandle, nullptr); }
 
 private:
     HANDLE FHandle;
