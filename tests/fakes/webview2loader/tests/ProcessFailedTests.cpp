@@ -161,7 +161,7 @@ TEST_F(wv2fakeProcessFailed, ARenderProcessEndsForOneViewWhichShowsAnErrorPageAn
     ASSERT_TRUE(PumpMessagesUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"failed", L"title " + errorTitle, L"navigation failed"}));
     EXPECT_EQ(a.Kinds(), std::vector<INT32>{1});
-    EXPECT_EQ(WindowText(first.ViewWindow()), errorTitle);
+    EXPECT_EQ(TextOf(first.ViewWindow()), errorTitle);
     EXPECT_TRUE(b.failed.invocations.empty());
     EXPECT_TRUE(b.titled.invocations.empty());
     EXPECT_EQ(fake.CountRecord(L"process-failed parent=" + HandleText(first.Handle()) + L" kind=1"), 1);
@@ -173,7 +173,7 @@ TEST_F(wv2fakeProcessFailed, ARenderProcessEndsForOneViewWhichShowsAnErrorPageAn
     ASSERT_EQ(Call(a.webView.Get(), WebViewSlot::Navigate, L"https://example.org/again"), S_OK);
     ASSERT_TRUE(PumpMessagesUntil([&] { return seen.size() == 5; }));
     EXPECT_EQ(seen[4], L"navigated");
-    EXPECT_EQ(WindowText(first.ViewWindow()), L"Test double: https://example.org/again");
+    EXPECT_EQ(TextOf(first.ViewWindow()), L"Test double: https://example.org/again");
 }
 
 // The end-to-end driver runs in a process of its own: it posts these to the

@@ -63,7 +63,7 @@ TEST_F(wv2fakeWebView, NavigateFiresTitleThenNavigationThenFramesInOrder)
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_LT(ids[0], ids[1]);
     EXPECT_LT(ids[1], ids[2]);
-    EXPECT_EQ(WindowText(parent.ViewWindow()), L"Test double: " + url);
+    EXPECT_EQ(TextOf(parent.ViewWindow()), L"Test double: " + url);
     const std::wstring h = HandleText(parent.Handle());
     EXPECT_EQ(fake.Record(),
               L"add NavigationCompleted parent=" + h + L"\nadd FrameNavigationCompleted parent=" + h +

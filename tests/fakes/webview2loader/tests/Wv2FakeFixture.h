@@ -4,21 +4,16 @@
 #include "FakeRuntime.h"
 #include "HostSide.h"
 #include "Pump.h"
+#include "WindowText.h"
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <string>
 
 namespace host
 {
 
-inline std::wstring WindowText(HWND window)
-{
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
-    return text;
-}
+using testing_support::TextOf;
 
 class Wv2FakeTest : public ::testing::Test
 {
