@@ -13,8 +13,10 @@ driver (tests/e2e/driver), from outside the process:
   the Cascada button's has moved them all: the time until the program has
   answered the command (tiling windows already tiled moves nothing);
 - memory: private bytes (Wine: the process's VmData) per window, the slope
-  through readings after each chunk of windows; and, finer grained, the
-  private memory in use (Linux's RssAnon), the same way;
+  through readings after each chunk of windows, over MEMORY_WINDOWS windows
+  (after the tiling, more windows are opened, CHUNK at a time, for memory
+  only); and, finer grained, the private memory in use (Linux's RssAnon),
+  the same way;
 - size: the executable's size on disk, and the DLLs it imports.
 
 The machine may be busy with other work, and its load comes and goes in
@@ -60,6 +62,12 @@ NICE = int(os.environ.get("ZAFIREL_BENCH_NICE", "-5"))
 START_RUNS = int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "1"))
 WINDOWS = 100
 CHUNK = 11  # windows opened at a time, by turns
+# Private bytes grow in steps (Wine commits its heap 64 KiB at a time; the
+# Unix heap under it was seen growing 132 KiB at once), so over 100 windows a
+# step is worth more than half a KiB per window: the baseline's slope read
+# 3.47 KiB in 7 pairs of 8 while its resident memory grew by 4.23 KiB per
+# window. Over 397 windows the two agree within a tenth.
+MEMORY_WINDOWS = int(os.environ.get("ZAFIREL_BENCH_MEMORY_WINDOWS", "397"))
 TILINGS = 2  # per run
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
                "advapi32.dll", "shell32.dll", "msvcrt.dll", "version.dll", "uxtheme.dll", "shlwapi.dll",
@@ -79,16 +87,18 @@ def measure_start(exe, tag):
         return {"window": start["window_us"] / 1000, "start": start["page_us"] / 1000}
 
 
-def slope(points):
-    """Least-squares growth per window of (windows, bytes) points. Wine
-    commits its heap 64 KiB at a time, so the private bytes climb in steps;
-    the slope through a reading after every chunk follows the growth more
-    finely than the first and last readings alone (a step is 0.65 KiB per
-    window over 99 windows)."""
-    mean_n = statistics.fmean(n for n, _ in points)
-    mean_v = statistics.fmean(v for _, v in points)
-    return (sum((n - mean_n) * (v - mean_v) for n, v in points) /
-            sum((n - mean_n) ** 2 for n, _ in points))
+def slope(segments):
+    """Least-squares growth per window through (windows, bytes) readings,
+    one line per segment with the slope common to all: each segment may
+    start higher than the last one ended (the tiling between them keeps some
+    memory once), and only the growth within a segment is counted."""
+    covariance = variance = 0.0
+    for points in segments:
+        mean_n = statistics.fmean(n for n, _ in points)
+        mean_v = statistics.fmean(v for _, v in points)
+        covariance += sum((n - mean_n) * (v - mean_v) for n, v in points)
+        variance += sum((n - mean_n) ** 2 for n, _ in points)
+    return covariance / variance
 
 
 def measure_pair(exes, order):
@@ -114,13 +124,22 @@ def measure_pair(exes, order):
                 samples[name].append((1 + chunk + count, *sessions[name].memory()))
         for name in order:
             figures[name]["per_window"] = opening[name] / (WINDOWS - 1)
-            figures[name]["memory"] = slope([(n, private) for n, private, _ in samples[name]]) / 1024
-            figures[name]["resident"] = slope([(n, resident) for n, _, resident in samples[name]]) / 1024
         tiles = {name: [] for name in order}
         for _ in range(TILINGS):
             for name in order:
                 sessions[name].ask(f"send-command {CASCADA}", timeout=120)
                 tiles[name].append(sessions[name].ask(f"send-command {HORIZONTAL}", timeout=120)["elapsed_us"])
+        after_tiling = {name: [(WINDOWS, *sessions[name].memory())] for name in order}
+        for opened in range(WINDOWS, MEMORY_WINDOWS, CHUNK):
+            count = min(CHUNK, MEMORY_WINDOWS - opened)
+            for name in order:
+                sessions[name].ask(f"open {count} 120000 {DOUBLE_TITLE}", timeout=150)
+                after_tiling[name].append((opened + count, *sessions[name].memory()))
+        for name in order:
+            for key, field in (("memory", 1), ("resident", 2)):
+                segments = [[(reading[0], reading[field]) for reading in part]
+                            for part in (samples[name], after_tiling[name])]
+                figures[name][key] = slope(segments) / 1024
         for name in order:
             session = sessions[name]
             session.ask(f"close {session.frame()['hwnd']}")
