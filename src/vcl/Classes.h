@@ -1,9 +1,10 @@
 // Component ownership, the base of everything the forms are made of: an owner
 // frees the components it owns, newest first, as the forms' designer expects.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,27 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// A name that the forms' designer gave: text of the program itself (a string
+// literal, a layout table's), held by pointer and never copied. Only text that
+// lasts as long as the program converts to it, and the conversion is checked
+// when the program is built: a buffer on the stack, a std::wstring or a
+// pointer of unknown origin is refused there.
+class TStaticName
+{
+public:
+    constexpr TStaticName() = default;
+    template <std::size_t N>
+    consteval TStaticName(const wchar_t (&Text)[N]) : FText(Text)
+    {
+    }
+
+    const wchar_t* c_str() const { return FText; }
+    operator std::wstring_view() const { return FText; }
+
+private:
+    const wchar_t* FText = L"";
+};
+
 // What a component hears of another: only that it is being freed.
 enum TOperation
 {
@@ -37,8 +59,8 @@ public:
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     TComponent* Components(int Index) const { return FComponents.at(static_cast<size_t>(Index)).get(); }
 
-    const std::wstring& Name() const { return FName; }
-    void SetName(std::wstring Value) { FName = std::move(Value); }
+    std::wstring_view Name() const { return FName; }
+    void SetName(TStaticName Value) { FName = Value; }
 
     // Frees an owned component now; a component that is not owned here is left alone.
     void FreeComponent(TComponent* Component);
@@ -68,7 +90,7 @@ private:
     void NotifyFreed();
 
     TComponent* FOwner;
-    std::wstring FName;
+    TStaticName FName;
     std::vector<std::unique_ptr<TComponent>> FComponents;
     std::vector<TComponent*> FFreeNotifies;
 };

@@ -25,7 +25,8 @@ enum : UINT
 };
 
 // The alignments the layouts use: none, along the top edge, filling the rest.
-enum TAlign
+// A byte, kept beside the control's flags.
+enum TAlign : unsigned char
 {
     alNone,
     alTop,
@@ -127,8 +128,8 @@ private:
     WNDPROC FDefWndProc = nullptr;
     TWinControl* FParent = nullptr;
     std::vector<TWinControl*> FControls;
-    TAlign FAlign = alNone;
     RECT FBounds{};
+    TAlign FAlign = alNone;
     bool FVisible = true;
     bool FEnabled = true;
     bool FInAlign = false;

@@ -33,7 +33,13 @@ LRESULT TFormBehaviour::ControlWndProc(TForm& AForm, UINT Msg, WPARAM WParam, LP
 // ---------------------------------------------------------------------------
 // TForm
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FBehaviour(std::make_unique<TFormBehaviour>(*this))
+namespace
+{
+constexpr TStaticName FormClassName = L"TForm";
+} // namespace
+
+TForm::TForm(TComponent* AOwner)
+    : TWinControl(AOwner), FClassName(FormClassName), FBehaviour(std::make_unique<TFormBehaviour>(*this))
 {
     SetVisibleFlag(false);
     if (Application)
@@ -206,8 +212,8 @@ void TForm::ShowingChanged()
 void TForm::Notification(TComponent* AComponent, TOperation Operation)
 {
     if (Operation == opRemove)
-        for (auto& clear : FFieldClearers)
-            clear(AComponent);
+        for (const TFieldClearer& clearer : FFieldClearers)
+            clearer.ClearIf(clearer.Field, AComponent);
 }
 
 // While the window exists, its text is the caption: held once, not twice

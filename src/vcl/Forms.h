@@ -12,14 +12,15 @@
 namespace vcl
 {
 
-enum TFormStyle
+// A form keeps each of these in a byte: every browser window has them.
+enum TFormStyle : unsigned char
 {
     fsNormal,
     fsMDIChild,
     fsMDIForm
 };
 
-enum TWindowState
+enum TWindowState : unsigned char
 {
     wsNormal,
     wsMinimized,
@@ -27,7 +28,7 @@ enum TWindowState
 };
 
 // Where a form opens: the layouts place every form where it was designed.
-enum TPosition
+enum TPosition : unsigned char
 {
     poDesigned
 };
@@ -94,7 +95,7 @@ public:
     ~TForm() override;
 
     // The window class registered for this form class ("TMainForm").
-    void SetWindowClassName(std::wstring Value) { FClassName = std::move(Value); }
+    void SetWindowClassName(TStaticName Value) { FClassName = Value; }
 
     std::wstring Caption() const;
     void SetCaption(std::wstring Value);
@@ -130,11 +131,8 @@ public:
     template <class F, class C>
     void BindComponentField(C* F::*Field)
     {
-        F* self = static_cast<F*>(this);
-        FFieldClearers.push_back([self, Field](TComponent* freed) {
-            if (static_cast<TComponent*>(self->*Field) == freed)
-                self->*Field = nullptr;
-        });
+        C*& field = static_cast<F*>(this)->*Field;
+        FFieldClearers.push_back({&field, &ClearFieldOf<C>});
     }
 
     // MDI frames only (MDIFrame.h); any other form has no client and no children.
@@ -163,21 +161,36 @@ protected:
 
 private:
     friend class TFormBehaviour;
+    // A field of the derived form, and the function that clears it for its
+    // component's type: no object of its own for each field.
+    struct TFieldClearer
+    {
+        void* Field;
+        void (*ClearIf)(void* Field, TComponent* Freed);
+    };
+    template <class C>
+    static void ClearFieldOf(void* Field, TComponent* Freed)
+    {
+        C*& field = *static_cast<C**>(Field);
+        if (static_cast<TComponent*>(field) == Freed)
+            field = nullptr;
+    }
+
     void RecordWindowState(WPARAM SizeType);
     void KeepCaptionOfWindow();
     void PaintBackground(HDC DC);
 
-    std::wstring FClassName = L"TForm";
+    TStaticName FClassName;
     std::wstring FCaption;
-    TFormStyle FFormStyle = fsNormal;
     std::unique_ptr<TFormBehaviour> FBehaviour;
-    TPosition FPosition = poDesigned;
     int FDesignedLeft = 0, FDesignedTop = 0, FClientWidth = 0, FClientHeight = 0;
-    TWindowState FWindowState = wsNormal;
     TColor FColor = clBtnFace;
     TFont FFont;
+    TFormStyle FFormStyle = fsNormal;
+    TPosition FPosition = poDesigned;
+    TWindowState FWindowState = wsNormal;
     bool FShown = false;
-    std::vector<std::function<void(TComponent*)>> FFieldClearers;
+    std::vector<TFieldClearer> FFieldClearers;
 };
 
 } // namespace vcl

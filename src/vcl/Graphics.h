@@ -47,8 +47,14 @@ struct TFontSettings
     BYTE Charset = DEFAULT_CHARSET;
 };
 
-// The GDI font made from the designer's font settings, shared with every
-// other TFont of the same settings; valid until the process ends.
+// One set of font settings with its face name and GDI font, kept once for
+// every TFont of those settings until the process ends (Graphics.cpp).
+struct TSharedFont;
+
+// The designer's font settings and the GDI font made from them. A TFont only
+// refers to the shared entry of its settings: every browser window has the
+// same font, and a copy of the settings each would cost memory per window.
+// What it returns stays valid until the process ends.
 class TFont
 {
 public:
@@ -57,14 +63,16 @@ public:
     TFont& operator=(const TFont&) = delete;
 
     void Assign(const TFontSettings& Settings);
-    const TFontSettings& Settings() const { return FSettings; }
-    const std::wstring& FaceName() const { return FFaceName; }
+    // The settings as assigned, the default ones until then; a missing name
+    // reads "Default".
+    const TFontSettings& Settings() const;
+    const std::wstring& FaceName() const;
     HFONT Handle();
 
 private:
-    TFontSettings FSettings;
-    std::wstring FFaceName = L"Default";
-    HFONT FHandle = nullptr;
+    const TSharedFont& Shared() const;
+
+    TSharedFont* FShared = nullptr; // the default settings' until assigned
 };
 
 } // namespace vcl

@@ -11,10 +11,12 @@
 namespace vcl
 {
 
+// The components and the window class keep their names as pointers to the
+// text written in these tables.
 struct TFormSettings
 {
-    const wchar_t* Name;
-    const wchar_t* ClassName;
+    TStaticName Name;
+    TStaticName ClassName;
     const wchar_t* Caption;
     TFormStyle FormStyle;
     TWindowState WindowState;
@@ -27,7 +29,7 @@ struct TFormSettings
 
 struct TToolBarSettings
 {
-    const wchar_t* Name;
+    TStaticName Name;
     TAlign Align;
     int Height;
     int BorderWidth;
@@ -42,7 +44,7 @@ struct TToolBarSettings
 
 struct TImageListSettings
 {
-    const wchar_t* Name;
+    TStaticName Name;
     int Width, Height;
     UINT ColourBitmap, MaskBitmap;
 };
@@ -53,7 +55,7 @@ template <class F>
 struct TToolButtonLayout
 {
     TToolButton* F::*Field;
-    const wchar_t* Name;
+    TStaticName Name;
     TToolButtonStyle Style;
     const wchar_t* Hint;
     const wchar_t* Caption;

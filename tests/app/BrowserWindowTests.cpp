@@ -179,6 +179,23 @@ TEST_F(BrowserWindow, MovingTheFrameNotifiesEveryWebView)
     EXPECT_EQ(Runtime.MoveNotifications(Host(second)), secondRestored + 1);
 }
 
+// The names are the layout's text, held by pointer: every window has them,
+// the later ones as the first.
+TEST_F(BrowserWindow, EveryWindowKeepsTheDesignedNamesAndWindowClass)
+{
+    StartProgram();
+    FirstWindow();
+    OpenWindow();
+    ASSERT_EQ(Children().size(), 2u);
+    for (TMDIChild* child : Children())
+    {
+        EXPECT_EQ(std::wstring(child->Name()), L"MDIChild");
+        EXPECT_EQ(testing_support::ClassOf(child->HandleIfAllocated()), L"TMDIChild");
+        EXPECT_EQ(std::wstring(child->WVWindowParent1->Name()), L"WVWindowParent1");
+        EXPECT_EQ(std::wstring(child->WVBrowser1->Name()), L"WVBrowser1");
+    }
+}
+
 TEST_F(BrowserWindow, OpensAtTheDesignedPlaceAndSizeOverTheWindowsAlreadyThere)
 {
     StartProgram();

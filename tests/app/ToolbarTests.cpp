@@ -136,6 +136,23 @@ TEST_F(Toolbar, HoldsTheDesignedButtonsSeparatorsAndPicturesInOrderWithNoCaption
     EXPECT_EQ(h, 16);
 }
 
+// The names are the layout's text, held by pointer: still the designed ones
+// once the frame is built and on the screen.
+TEST_F(Toolbar, TheFrameItsToolbarButtonsAndImagesKeepTheirDesignedNames)
+{
+    StartProgram(L"environment=fail-late:0x80004005");
+    EXPECT_EQ(std::wstring(MainForm->Name()), L"MainForm");
+    EXPECT_EQ(testing_support::ClassOf(MainForm->HandleIfAllocated()), L"TMainForm");
+    EXPECT_EQ(std::wstring(MainForm->ToolBar2->Name()), L"ToolBar2");
+    EXPECT_EQ(std::wstring(MainForm->ImageList1->Name()), L"ImageList1");
+    const wchar_t* const names[] = {L"ToolButton9", L"ToolButton1", L"ToolButton2", L"ToolButton3",
+                                    L"ToolButton4", L"ToolButton5", L"ToolButton8", L"ToolButton7",
+                                    L"ToolButton6", L"ToolButton10"};
+    ASSERT_EQ(MainForm->ToolBar2->ButtonCount(), static_cast<int>(std::size(names)));
+    for (int i = 0; i < MainForm->ToolBar2->ButtonCount(); ++i)
+        EXPECT_EQ(std::wstring(MainForm->ToolBar2->Buttons(i)->Name()), names[i]) << i;
+}
+
 TEST_F(Toolbar, DisabledTakesNoClickAndShowsNoTooltip)
 {
     StartProgram(L"environment=fail-late:0x80004005");

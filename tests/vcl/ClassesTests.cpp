@@ -11,12 +11,12 @@ namespace
 class Probe : public vcl::TComponent
 {
 public:
-    Probe(vcl::TComponent* owner, std::vector<std::wstring>& log, std::wstring name)
+    Probe(vcl::TComponent* owner, std::vector<std::wstring>& log, vcl::TStaticName name)
         : TComponent(owner), FLog(log)
     {
-        SetName(std::move(name));
+        SetName(name);
     }
-    ~Probe() override { FLog.push_back(Name()); }
+    ~Probe() override { FLog.emplace_back(Name()); }
 
 private:
     std::vector<std::wstring>& FLog;
@@ -48,10 +48,10 @@ TEST(Components, OwnerFreesWhatItOwnsNewestFirst)
     std::vector<std::wstring> log;
     {
         vcl::TComponent owner(nullptr);
-        vcl::Create<Probe>(owner, log, L"first");
-        Probe* second = vcl::Create<Probe>(owner, log, L"second");
-        vcl::Create<Probe>(*second, log, L"grandchild");
-        vcl::Create<Probe>(owner, log, L"third");
+        vcl::Create<Probe>(owner, log, vcl::TStaticName(L"first"));
+        Probe* second = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"second"));
+        vcl::Create<Probe>(*second, log, vcl::TStaticName(L"grandchild"));
+        vcl::Create<Probe>(owner, log, vcl::TStaticName(L"third"));
         EXPECT_EQ(owner.ComponentCount(), 3);
         EXPECT_TRUE(log.empty());
     }
@@ -62,8 +62,8 @@ TEST(Components, FreeComponentFreesOnlyWhatIsOwned)
 {
     std::vector<std::wstring> log;
     vcl::TComponent owner(nullptr), stranger(nullptr);
-    Probe* mine = vcl::Create<Probe>(owner, log, L"mine");
-    Probe* theirs = vcl::Create<Probe>(stranger, log, L"theirs");
+    Probe* mine = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"mine"));
+    Probe* theirs = vcl::Create<Probe>(stranger, log, vcl::TStaticName(L"theirs"));
     owner.FreeComponent(theirs);
     EXPECT_TRUE(log.empty());
     owner.FreeComponent(mine);
@@ -76,7 +76,7 @@ TEST(Components, FreeNotificationClearsAReferenceWhicheverGoesFirst)
     std::vector<std::wstring> log;
     vcl::TComponent owner(nullptr);
     Holder* holder = vcl::Create<Holder>(owner);
-    Probe* held = vcl::Create<Probe>(owner, log, L"held");
+    Probe* held = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"held"));
     holder->Hold(held);
     owner.FreeComponent(held);
     EXPECT_EQ(holder->Held, nullptr);
@@ -84,7 +84,7 @@ TEST(Components, FreeNotificationClearsAReferenceWhicheverGoesFirst)
     // The other way round: the holder goes first and the held one must not
     // call back into it when it goes later.
     Holder* early = vcl::Create<Holder>(owner);
-    Probe* later = vcl::Create<Probe>(owner, log, L"later");
+    Probe* later = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"later"));
     early->Hold(later);
     owner.FreeComponent(early);
     owner.FreeComponent(later);

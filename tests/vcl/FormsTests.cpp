@@ -103,4 +103,38 @@ TEST(Form, FreesItsComponentsAndClearsTheirFieldsWhileTheWholeFormStillExists)
     }
 }
 
+// A form with fields of two component types, one a window control.
+class TTwoFieldForm : public vcl::TForm
+{
+public:
+    explicit TTwoFieldForm(vcl::TComponent* AOwner) : TForm(AOwner)
+    {
+        Control = vcl::Create<vcl::TWinControl>(*this);
+        BindComponentField(&TTwoFieldForm::Control);
+        Part = vcl::Create<vcl::TComponent>(*this);
+        BindComponentField(&TTwoFieldForm::Part);
+    }
+
+    vcl::TWinControl* Control = nullptr;
+    vcl::TComponent* Part = nullptr;
+};
+
+TEST(Form, AComponentFreedBeforeItsFormClearsItsOwnFieldAndNoOther)
+{
+    vcl::TProgramUnits units{};
+    auto* form = vcl::Create<TTwoFieldForm>(*vcl::Application);
+    vcl::TComponent* part = form->Part;
+    ASSERT_NE(form->Control, nullptr);
+    ASSERT_NE(part, nullptr);
+
+    form->FreeComponent(form->Control);
+    EXPECT_EQ(form->Control, nullptr);
+    EXPECT_EQ(form->Part, part);
+    EXPECT_EQ(form->ComponentCount(), 1);
+
+    form->FreeComponent(part);
+    EXPECT_EQ(form->Part, nullptr);
+    EXPECT_EQ(form->ComponentCount(), 0);
+}
+
 } // namespace

@@ -69,4 +69,37 @@ TEST(Font, AssigningOtherSettingsGivesTheirFontAndTheDefaultIsTheSystemsInterfac
     EXPECT_EQ(GetObjectType(tahoma), static_cast<DWORD>(OBJ_FONT)) << "a font another form may still use";
 }
 
+// A TFont refers to a shared entry of its settings: what it reads back must be
+// its own settings, however many other fonts came after it, and two settings
+// with the same GDI font still read back apart.
+TEST(Font, ReadsBackTheSettingsItWasGivenWhileSharingTheGdiFontOfEqualOnes)
+{
+    vcl::TFont unassigned, black, red, nameless;
+    vcl::TFontSettings redSettings = Settings(L"Tahoma", -13, false);
+    redSettings.Color = 0x0000FF;
+    black.Assign(Settings(L"Tahoma", -13, false));
+    red.Assign(redSettings);
+    nameless.Assign(Settings(nullptr, -13, false));
+    vcl::TFont others[40];
+    for (int i = 0; i < 40; ++i)
+        others[i].Assign(Settings(i % 2 ? L"Arial" : L"Courier New", -8 - i, i % 3 == 0));
+
+    EXPECT_EQ(unassigned.FaceName(), L"Default");
+    EXPECT_EQ(unassigned.Settings().Height, -11);
+    EXPECT_EQ(black.FaceName(), L"Tahoma");
+    EXPECT_STREQ(black.Settings().Name, L"Tahoma");
+    EXPECT_EQ(black.Settings().Color, vcl::clBlack);
+    EXPECT_EQ(red.Settings().Color, 0x0000FFu);
+    EXPECT_EQ(red.Handle(), black.Handle()) << "the colour is not the GDI font's";
+    EXPECT_EQ(nameless.FaceName(), L"Default");
+    EXPECT_STREQ(nameless.Settings().Name, L"Default");
+    EXPECT_EQ(nameless.Settings().Height, -13);
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(others[i].FaceName(), i % 2 ? L"Arial" : L"Courier New") << i;
+        EXPECT_EQ(others[i].Settings().Height, -8 - i) << i;
+        EXPECT_EQ(others[i].Settings().Bold, i % 3 == 0) << i;
+    }
+}
+
 } // namespace
