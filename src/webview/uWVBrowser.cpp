@@ -7,7 +7,8 @@
 #include "uWVMessageQueue.h"
 #include "uWVSystem.h"
 
-#include <iterator>
+#include <atomic>
+#include <utility>
 
 namespace wv
 {
@@ -27,17 +28,223 @@ void Fire(const Event& Handler, Args... args)
 
 const std::wstring NotCreated = L"The web view could not be created: ";
 
+// The calls the runtime makes to a browser: the interface each comes through
+// and the arguments of its Invoke.
+struct TControllerCreated
+{
+    using Interface = ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+    using Signature = void(HRESULT, ICoreWebView2Controller*);
+};
+struct TEnvironmentCreated
+{
+    using Interface = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+    using Signature = void(HRESULT, ICoreWebView2Environment*);
+};
+struct TTitleChanged
+{
+    using Interface = ICoreWebView2DocumentTitleChangedEventHandler;
+    using Signature = void(ICoreWebView2*, IUnknown*);
+};
+struct TDocumentNavigated
+{
+    using Interface = ICoreWebView2NavigationCompletedEventHandler;
+    using Signature = void(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*);
+};
+struct TFrameNavigated
+{
+    using Interface = ICoreWebView2NavigationCompletedEventHandler;
+    using Signature = void(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*);
+};
+struct TProcessFailed
+{
+    using Interface = ICoreWebView2ProcessFailedEventHandler;
+    using Signature = void(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*);
+};
+struct TGotFocus
+{
+    using Interface = ICoreWebView2FocusChangedEventHandler;
+    using Signature = void(ICoreWebView2Controller*, IUnknown*);
+};
+struct TLostFocus
+{
+    using Interface = ICoreWebView2FocusChangedEventHandler;
+    using Signature = void(ICoreWebView2Controller*, IUnknown*);
+};
+struct TAcceleratorKey
+{
+    using Interface = ICoreWebView2AcceleratorKeyPressedEventHandler;
+    using Signature = void(ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*);
+};
+
+// The base of the browser's handler for one call: its Invoke passes the call
+// on to the handler's Invoked for `Call`. An interface that serves two events
+// is a base twice, once per call, each with an Invoke of its own.
+template <class Handler, class Call, class Signature = typename Call::Signature>
+class TInvokeSlot;
+
+template <class Handler, class Call, class... Args>
+class TInvokeSlot<Handler, Call, void(Args...)> : public Call::Interface
+{
+public:
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override
+    {
+        // The call may free the browser, and with it every reference but the runtime's.
+        Microsoft::WRL::ComPtr<typename Call::Interface> hold(this);
+        try
+        {
+            static_cast<Handler*>(this)->Invoked(Call{}, args...);
+        }
+        catch (...)
+        {
+            DebugLine(L"WebView2: an exception left an event handler and was dropped");
+        }
+        return S_OK;
+    }
+};
+
 } // namespace
 
+// Every call the runtime makes to one browser, on one object: the completions
+// of its creation and the events it registers for. The runtime may hold it
+// longer than the browser lives: the browser clears the back pointer in its
+// destructor, and a late call then reaches nothing, except that a controller
+// handed over then is closed at once, so that no view lives on unseen.
+class TWVBrowser::THandler final : public TInvokeSlot<THandler, TControllerCreated>,
+                                   public TInvokeSlot<THandler, TEnvironmentCreated>,
+                                   public TInvokeSlot<THandler, TTitleChanged>,
+                                   public TInvokeSlot<THandler, TDocumentNavigated>,
+                                   public TInvokeSlot<THandler, TFrameNavigated>,
+                                   public TInvokeSlot<THandler, TProcessFailed>,
+                                   public TInvokeSlot<THandler, TGotFocus>,
+                                   public TInvokeSlot<THandler, TLostFocus>,
+                                   public TInvokeSlot<THandler, TAcceleratorKey>
+{
+public:
+    explicit THandler(TWVBrowser* ABrowser) : FBrowser(ABrowser) {}
+    THandler(const THandler&) = delete;
+    THandler& operator=(const THandler&) = delete;
+
+    TWVBrowser* Browser() const { return FBrowser; }
+    void Disconnect() { FBrowser = nullptr; }
+
+    // The interface pointer of one call, the one to hand to the runtime for it.
+    template <class Call>
+    typename Call::Interface* For()
+    {
+        return static_cast<TInvokeSlot<THandler, Call>*>(this);
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Riid, void** Object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG remaining = --FReferences;
+        if (remaining == 0)
+            delete this;
+        return remaining;
+    }
+
+    void Invoked(TControllerCreated, HRESULT ErrorCode, ICoreWebView2Controller* Controller);
+    void Invoked(TEnvironmentCreated, HRESULT ErrorCode, ICoreWebView2Environment* Environment);
+    void Invoked(TTitleChanged, ICoreWebView2*, IUnknown*) { Pass(&TWVBrowser::OnDocumentTitleChanged); }
+    void Invoked(TDocumentNavigated, ICoreWebView2* WebView, ICoreWebView2NavigationCompletedEventArgs* Args)
+    {
+        Pass(&TWVBrowser::OnNavigationCompleted, WebView, Args);
+    }
+    void Invoked(TFrameNavigated, ICoreWebView2* WebView, ICoreWebView2NavigationCompletedEventArgs* Args)
+    {
+        Pass(&TWVBrowser::OnFrameNavigationCompleted, WebView, Args);
+    }
+    void Invoked(TProcessFailed, ICoreWebView2* WebView, ICoreWebView2ProcessFailedEventArgs* Args)
+    {
+        Pass(&TWVBrowser::OnProcessFailed, WebView, Args);
+    }
+    void Invoked(TGotFocus, ICoreWebView2Controller*, IUnknown*) { Pass(&TWVBrowser::OnGotFocus); }
+    void Invoked(TLostFocus, ICoreWebView2Controller*, IUnknown*) { Pass(&TWVBrowser::OnLostFocus); }
+    void Invoked(TAcceleratorKey, ICoreWebView2Controller* Controller,
+                 ICoreWebView2AcceleratorKeyPressedEventArgs* Args)
+    {
+        Pass(&TWVBrowser::OnAcceleratorKeyPressed, Controller, Args);
+    }
+
+private:
+    ~THandler() = default;
+    template <class Call>
+    bool Answer(REFIID Riid, void** Object);
+    // Fires one of the browser's events, while there is a browser.
+    template <class Event, class... Args>
+    void Pass(Event TWVBrowser::*Member, Args... args)
+    {
+        if (FBrowser)
+            Fire(FBrowser->*Member, static_cast<vcl::TObject*>(FBrowser), args...);
+    }
+
+    std::atomic<ULONG> FReferences{1};
+    TWVBrowser* FBrowser;
+    bool FControllerDone = false;
+    bool FEnvironmentDone = false;
+};
+
+HRESULT STDMETHODCALLTYPE TWVBrowser::THandler::QueryInterface(REFIID Riid, void** Object)
+{
+    if (!Object)
+        return E_POINTER;
+    // An interface served twice (navigation of the document and of frames,
+    // focus got and lost) answers with its first event's base: a query names
+    // an interface, not an event, and either base is a true answer for it.
+    // The runtime raises each event through the pointer registered for it
+    // (For), so this answer never decides which event runs.
+    if (Riid == __uuidof(IUnknown))
+    {
+        *Object = For<TControllerCreated>();
+    }
+    else if (!(Answer<TControllerCreated>(Riid, Object) || Answer<TEnvironmentCreated>(Riid, Object) ||
+               Answer<TTitleChanged>(Riid, Object) || Answer<TDocumentNavigated>(Riid, Object) ||
+               Answer<TProcessFailed>(Riid, Object) || Answer<TGotFocus>(Riid, Object) ||
+               Answer<TAcceleratorKey>(Riid, Object)))
+    {
+        *Object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+template <class Call>
+bool TWVBrowser::THandler::Answer(REFIID Riid, void** Object)
+{
+    if (Riid != __uuidof(typename Call::Interface))
+        return false;
+    *Object = For<Call>();
+    return true;
+}
+
+void TWVBrowser::THandler::Invoked(TControllerCreated, HRESULT ErrorCode, ICoreWebView2Controller* Controller)
+{
+    if (std::exchange(FControllerDone, true))
+        return; // a runtime that completes twice
+    if (FBrowser)
+        FBrowser->ControllerCompleted(ErrorCode, Controller);
+    else if (SUCCEEDED(ErrorCode) && Controller)
+        Controller->Close(); // its browser is gone: the view must not live on unseen
+}
+
+void TWVBrowser::THandler::Invoked(TEnvironmentCreated, HRESULT ErrorCode,
+                                   ICoreWebView2Environment* Environment)
+{
+    if (!std::exchange(FEnvironmentDone, true) && FBrowser)
+        FBrowser->EnvironmentCompleted(ErrorCode, Environment);
+}
+
 TWVBrowser::TWVBrowser(vcl::TComponent* AOwner)
-    : vcl::TComponent(AOwner), FTargetCompatibleBrowserVersion(TargetRuntimeVersion.ToString()),
-      FLink(std::make_shared<TLifeLink<TWVBrowser>>(this))
+    : vcl::TComponent(AOwner), FTargetCompatibleBrowserVersion(TargetRuntimeVersion.ToString())
 {
 }
 
 TWVBrowser::~TWVBrowser()
 {
-    FLink->Cut();
+    if (FHandler)
+        FHandler->Disconnect();
     Discard();
 }
 
@@ -50,6 +257,7 @@ bool TWVBrowser::CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment)
         return false;
     FParentWindow = aHandle;
     FLibrary = loader->Library();
+    FHandler = MakeComObject<THandler>(this);
     return aUseDefaultEnvironment ? CreateController(loader->CoreWebView2Environment())
                                   : CreateOwnEnvironment();
 }
@@ -61,7 +269,7 @@ bool TWVBrowser::CreateOwnEnvironment()
     HRESULT result = RequestEnvironment(loader->CreateEnvironmentEntry(), loader->BrowserExecPath(),
                                         loader->UserDataFolder(),
                                         {L"", L"", FTargetCompatibleBrowserVersion, FAllowSingleSignOn},
-                                        FLink, &TWVBrowser::EnvironmentCompleted);
+                                        FHandler->For<TEnvironmentCreated>());
     return Requested(result, TState::CreatingEnvironment, L"to create its browser environment");
 }
 
@@ -83,17 +291,9 @@ void TWVBrowser::EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environmen
 
 bool TWVBrowser::CreateController(ICoreWebView2Environment* Environment)
 {
-    TLifeLinkPtr<TWVBrowser> link = FLink;
-    auto handler = MakeCompletionHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                                         ICoreWebView2Controller*>(
-        [link](HRESULT ErrorCode, ICoreWebView2Controller* Controller) {
-            if (TWVBrowser* browser = link->Target())
-                browser->ControllerCompleted(ErrorCode, Controller);
-            else if (SUCCEEDED(ErrorCode) && Controller)
-                Controller->Close(); // its browser is gone: the view must not live on unseen
-        });
     FState = TState::CreatingController;
-    HRESULT result = Environment->CreateCoreWebView2Controller(FParentWindow, handler.Get());
+    HRESULT result =
+        Environment->CreateCoreWebView2Controller(FParentWindow, FHandler->For<TControllerCreated>());
     return Requested(result, TState::CreatingController, L"to start creating it");
 }
 
@@ -136,8 +336,11 @@ HRESULT TWVBrowser::ConnectWebView(std::wstring& FailedStep)
         FailedStep = L"getting its ICoreWebView2";
         return result;
     }
-    result = FWebView->get_Settings(FSettings.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(result) && !FSettings)
+    // A step of the creation (a web view without settings fails it), but not
+    // kept: nothing here changes them.
+    Microsoft::WRL::ComPtr<ICoreWebView2Settings> settings;
+    result = FWebView->get_Settings(settings.GetAddressOf());
+    if (SUCCEEDED(result) && !settings)
         result = E_FAIL;
     if (FAILED(result))
     {
@@ -147,129 +350,30 @@ HRESULT TWVBrowser::ConnectWebView(std::wstring& FailedStep)
     return RegisterEvents(FailedStep);
 }
 
-namespace
-{
-template <class Source>
-struct TStep
-{
-    const wchar_t* Event;
-    std::function<HRESULT(EventRegistrationToken*)> Add;
-    typename TEventRegistrationOf<Source>::TRemove Remove;
-};
-
-// Registers every step with `Source`, into the registration of the same place.
-template <class Source, size_t N>
-HRESULT Register(const Microsoft::WRL::ComPtr<Source>& Sender, const TStep<Source> (&Steps)[N],
-                 std::array<TEventRegistrationOf<Source>, N>& Registrations, std::wstring& FailedStep)
-{
-    for (size_t i = 0; i < N; ++i)
-    {
-        EventRegistrationToken token{};
-        HRESULT result = Steps[i].Add(&token);
-        if (FAILED(result))
-        {
-            FailedStep = std::wstring(L"registering for ") + Steps[i].Event;
-            return result;
-        }
-        Registrations[i] = TEventRegistrationOf<Source>(Sender, Steps[i].Remove, token);
-    }
-    return S_OK;
-}
-} // namespace
-
 HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
 {
-    TLifeLinkPtr<TWVBrowser> link = FLink;
-    auto title = MakeEventHandler<ICoreWebView2DocumentTitleChangedEventHandler, ICoreWebView2*, IUnknown*>(
-        [link](ICoreWebView2*, IUnknown*) {
-            if (TWVBrowser* browser = link->Target())
-                browser->DocumentTitleChanged();
-        });
-    auto navigation = [link](bool Frame) {
-        return MakeEventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
-                                ICoreWebView2NavigationCompletedEventArgs*>(
-            [link, Frame](ICoreWebView2* WebView, ICoreWebView2NavigationCompletedEventArgs* Args) {
-                if (TWVBrowser* browser = link->Target())
-                    browser->NavigationCompleted(Frame, WebView, Args);
-            });
-    };
-    auto document = navigation(false);
-    auto frame = navigation(true);
-    auto failed = MakeEventHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
-                                   ICoreWebView2ProcessFailedEventArgs*>(
-        [link](ICoreWebView2* WebView, ICoreWebView2ProcessFailedEventArgs* Args) {
-            if (TWVBrowser* browser = link->Target())
-                Fire(browser->OnProcessFailed, static_cast<vcl::TObject*>(browser), WebView, Args);
-        });
-    auto focus = [link](bool Got) {
-        return MakeEventHandler<ICoreWebView2FocusChangedEventHandler, ICoreWebView2Controller*, IUnknown*>(
-            [link, Got](ICoreWebView2Controller*, IUnknown*) {
-                if (TWVBrowser* browser = link->Target())
-                    Fire(Got ? browser->OnGotFocus : browser->OnLostFocus,
-                         static_cast<vcl::TObject*>(browser));
-            });
-    };
-    auto gotFocus = focus(true);
-    auto lostFocus = focus(false);
-    auto key = MakeEventHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
-                                ICoreWebView2AcceleratorKeyPressedEventArgs*>(
-        [link](ICoreWebView2Controller* Controller, ICoreWebView2AcceleratorKeyPressedEventArgs* Args) {
-            if (TWVBrowser* browser = link->Target())
-                Fire(browser->OnAcceleratorKeyPressed, static_cast<vcl::TObject*>(browser), Controller, Args);
-        });
-
-    Microsoft::WRL::ComPtr<ICoreWebView2> view = FWebView;
-    Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller = FController;
-    const TStep<ICoreWebView2> steps[] = {
-        {L"DocumentTitleChanged",
-         [view, title](EventRegistrationToken* Token) {
-             return view->add_DocumentTitleChanged(title.Get(), Token);
-         },
-         &ICoreWebView2::remove_DocumentTitleChanged},
-        {L"NavigationCompleted",
-         [view, document](EventRegistrationToken* Token) {
-             return view->add_NavigationCompleted(document.Get(), Token);
-         },
-         &ICoreWebView2::remove_NavigationCompleted},
-        {L"FrameNavigationCompleted",
-         [view, frame](EventRegistrationToken* Token) {
-             return view->add_FrameNavigationCompleted(frame.Get(), Token);
-         },
-         &ICoreWebView2::remove_FrameNavigationCompleted},
-        {L"ProcessFailed",
-         [view, failed](EventRegistrationToken* Token) {
-             return view->add_ProcessFailed(failed.Get(), Token);
-         },
-         &ICoreWebView2::remove_ProcessFailed},
-    };
-    const TStep<ICoreWebView2Controller> controllerSteps[] = {
-        {L"GotFocus",
-         [controller, gotFocus](EventRegistrationToken* Token) {
-             return controller->add_GotFocus(gotFocus.Get(), Token);
-         },
-         &ICoreWebView2Controller::remove_GotFocus},
-        {L"LostFocus",
-         [controller, lostFocus](EventRegistrationToken* Token) {
-             return controller->add_LostFocus(lostFocus.Get(), Token);
-         },
-         &ICoreWebView2Controller::remove_LostFocus},
-        {L"AcceleratorKeyPressed",
-         [controller, key](EventRegistrationToken* Token) {
-             return controller->add_AcceleratorKeyPressed(key.Get(), Token);
-         },
-         &ICoreWebView2Controller::remove_AcceleratorKeyPressed},
-    };
-    HRESULT result = Register(view, steps, FRegistrations, FailedStep);
-    return SUCCEEDED(result) ? Register(controller, controllerSteps, FControllerRegistrations, FailedStep)
-                             : result;
+    THandler& handler = *FHandler.Get();
+    HRESULT result =
+        FWebViewEvents.Add(FWebView, handler.For<TTitleChanged>(), handler.For<TDocumentNavigated>(),
+                           handler.For<TFrameNavigated>(), handler.For<TProcessFailed>());
+    if (FAILED(result))
+    {
+        FailedStep = std::wstring(L"registering for ") + WebViewEventNames[FWebViewEvents.Added()];
+        return result;
+    }
+    result = FControllerEvents.Add(FController, handler.For<TGotFocus>(), handler.For<TLostFocus>(),
+                                   handler.For<TAcceleratorKey>());
+    if (FAILED(result))
+        FailedStep = std::wstring(L"registering for ") + ControllerEventNames[FControllerEvents.Added()];
+    return result;
 }
 
 void TWVBrowser::FinishCreation()
 {
     FState = TState::Created;
-    TLifeLinkPtr<TWVBrowser> link = FLink;
+    Microsoft::WRL::ComPtr<THandler> handler = FHandler;
     Fire(OnAfterCreated, static_cast<vcl::TObject*>(this));
-    if (!link->Target() || FState != TState::Created)
+    if (!handler->Browser() || FState != TState::Created)
         return; // freed, or closed, by its own handler
     // The host took the focus while there was nothing to hand it to: the
     // user typing into a window that is still coming up means the page.
@@ -280,18 +384,6 @@ void TWVBrowser::FinishCreation()
     HRESULT result = FWebView->Navigate(FDefaultURL.c_str());
     if (FAILED(result))
         DebugLine(L"WebView2: navigation to " + FDefaultURL + L" refused, error " + HResultText(result));
-}
-
-void TWVBrowser::DocumentTitleChanged()
-{
-    Fire(OnDocumentTitleChanged, static_cast<vcl::TObject*>(this));
-}
-
-void TWVBrowser::NavigationCompleted(bool Frame, ICoreWebView2* WebView,
-                                     ICoreWebView2NavigationCompletedEventArgs* Args)
-{
-    Fire(Frame ? OnFrameNavigationCompleted : OnNavigationCompleted, static_cast<vcl::TObject*>(this),
-         WebView, Args);
 }
 
 std::wstring TWVBrowser::DocumentTitle() const
@@ -360,13 +452,10 @@ void TWVBrowser::FailQuietly(HRESULT ErrorCode)
 
 void TWVBrowser::Discard()
 {
-    for (TEventRegistration& registration : FRegistrations)
-        registration.Remove();
-    for (TControllerEventRegistration& registration : FControllerRegistrations)
-        registration.Remove();
+    FWebViewEvents.Remove();
+    FControllerEvents.Remove();
     if (FController)
         FController->Close();
-    FSettings.Reset();
     FWebView.Reset();
     FController.Reset();
     FEnvironment.Reset();

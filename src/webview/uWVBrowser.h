@@ -8,7 +8,6 @@
 
 #include <wrl/client.h>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,8 +31,6 @@ using TOnProcessFailedEvent = std::function<void(vcl::TObject* Sender, ICoreWebV
 
 class TLibrary;
 class TMessageQueue;
-template <class T>
-class TLifeLink;
 
 class TWVBrowser : public vcl::TComponent
 {
@@ -94,6 +91,25 @@ public:
     TOnProcessFailedEvent OnProcessFailed;
 
 private:
+    class THandler;
+    using TWebViewEvents = TEventRegistrations<
+        ICoreWebView2,
+        TEvent<&ICoreWebView2::add_DocumentTitleChanged, &ICoreWebView2::remove_DocumentTitleChanged>,
+        TEvent<&ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted>,
+        TEvent<&ICoreWebView2::add_FrameNavigationCompleted, &ICoreWebView2::remove_FrameNavigationCompleted>,
+        TEvent<&ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed>>;
+    // In the order of the events above, for the message of one that could not be added.
+    static constexpr const wchar_t* WebViewEventNames[] = {L"DocumentTitleChanged", L"NavigationCompleted",
+                                                           L"FrameNavigationCompleted", L"ProcessFailed"};
+    using TControllerEvents = TEventRegistrations<
+        ICoreWebView2Controller,
+        TEvent<&ICoreWebView2Controller::add_GotFocus, &ICoreWebView2Controller::remove_GotFocus>,
+        TEvent<&ICoreWebView2Controller::add_LostFocus, &ICoreWebView2Controller::remove_LostFocus>,
+        TEvent<&ICoreWebView2Controller::add_AcceleratorKeyPressed,
+               &ICoreWebView2Controller::remove_AcceleratorKeyPressed>>;
+    static constexpr const wchar_t* ControllerEventNames[] = {L"GotFocus", L"LostFocus",
+                                                              L"AcceleratorKeyPressed"};
+
     enum class TState
     {
         Idle,
@@ -113,10 +129,6 @@ private:
     HRESULT RegisterEvents(std::wstring& FailedStep);
     void FinishCreation();
 
-    void DocumentTitleChanged();
-    void NavigationCompleted(bool Frame, ICoreWebView2* WebView,
-                             ICoreWebView2NavigationCompletedEventArgs* Args);
-
     void Fail(HRESULT ErrorCode, const std::wstring& Message);
     void FailQuietly(HRESULT ErrorCode);
     void Discard();
@@ -124,24 +136,22 @@ private:
     std::wstring FDefaultURL;
     std::wstring FTargetCompatibleBrowserVersion;
     bool FAllowSingleSignOn = false;
+    // What the runtime was last told about visibility; empty before the first report.
+    std::optional<bool> FVisibleSent;
 
     TState FState = TState::Idle;
     HWND FParentWindow = nullptr;
     std::unique_ptr<TMessageQueue> FQueue;
-    std::shared_ptr<TLifeLink<TWVBrowser>> FLink;
+    // Every call the runtime makes to this browser; made by CreateBrowser.
+    Microsoft::WRL::ComPtr<THandler> FHandler;
     // Declared in the order of release, last first: registrations, then the
     // runtime's objects, then the library that holds their code.
     std::shared_ptr<TLibrary> FLibrary;
     Microsoft::WRL::ComPtr<ICoreWebView2Environment> FEnvironment;
     Microsoft::WRL::ComPtr<ICoreWebView2Controller> FController;
     Microsoft::WRL::ComPtr<ICoreWebView2> FWebView;
-    Microsoft::WRL::ComPtr<ICoreWebView2Settings> FSettings;
-    // DocumentTitleChanged, NavigationCompleted, FrameNavigationCompleted, ProcessFailed.
-    std::array<TEventRegistration, 4> FRegistrations;
-    // GotFocus, LostFocus, AcceleratorKeyPressed.
-    std::array<TControllerEventRegistration, 3> FControllerRegistrations;
-    // What the runtime was last told about visibility; empty before the first report.
-    std::optional<bool> FVisibleSent;
+    TWebViewEvents FWebViewEvents;
+    TControllerEvents FControllerEvents;
 };
 
 } // namespace wv

@@ -64,16 +64,14 @@ Microsoft::WRL::ComPtr<T> MakeComObject(Args&&... args)
     return result;
 }
 
-// A handler whose Invoke runs a callable, kept in the handler itself (a
-// browser window has several handlers, each holding a link: no allocation of
-// its own for each). A completion handler runs it at most once (a runtime that
-// completes twice is ignored) and lets go of what the callable holds right
-// after. Nothing thrown leaves Invoke.
-template <class Interface, bool OneShot, class Call, class... Args>
-class TCallbackHandler final : public TComObject<Interface>
+// A completion handler whose Invoke runs a callable, kept in the handler
+// itself, at most once (a runtime that completes twice is ignored), and lets
+// go of what the callable holds right after. Nothing thrown leaves Invoke.
+template <class Interface, class Call, class... Args>
+class TCompletionHandler final : public TComObject<Interface>
 {
 public:
-    explicit TCallbackHandler(Call ACall) : FCall(std::move(ACall)) {}
+    explicit TCompletionHandler(Call ACall) : FCall(std::move(ACall)) {}
 
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override
     {
@@ -81,19 +79,10 @@ public:
         {
             if (!FCall)
                 return S_OK;
-            // Run from a copy (the call may release the last reference to this
-            // handler), or from the callable itself moved out, once.
-            std::optional<Call> call;
-            if constexpr (OneShot)
-            {
-                call.emplace(std::move(*FCall));
-                FCall.reset();
-            }
-            else
-            {
-                call.emplace(*FCall);
-            }
-            (*call)(args...);
+            // Moved out first: the call may release the last reference to this handler.
+            Call call = std::move(*FCall);
+            FCall.reset();
+            call(args...);
         }
         catch (...)
         {
@@ -112,14 +101,7 @@ template <class Interface, class... Args, class Call>
 Microsoft::WRL::ComPtr<Interface> MakeCompletionHandler(Call ACall)
 {
     static_assert(std::is_invocable_v<Call&, Args...>, "the callable takes the completion's arguments");
-    return MakeComObject<TCallbackHandler<Interface, true, Call, Args...>>(std::move(ACall));
-}
-
-template <class Interface, class... Args, class Call>
-Microsoft::WRL::ComPtr<Interface> MakeEventHandler(Call ACall)
-{
-    static_assert(std::is_invocable_v<Call&, Args...>, "the callable takes the event's arguments");
-    return MakeComObject<TCallbackHandler<Interface, false, Call, Args...>>(std::move(ACall));
+    return MakeComObject<TCompletionHandler<Interface, Call, Args...>>(std::move(ACall));
 }
 
 // How a handler that may outlive its target reaches it: the target cuts the

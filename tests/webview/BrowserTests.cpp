@@ -492,6 +492,92 @@ INSTANTIATE_TEST_SUITE_P(Destruction, BrowserGoneWhilePending,
                                            PendingCase{"HostOnly", false, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(BrowserTest, AnOwnEnvironmentArrivingAfterItsBrowserWentReachesNothing)
+{
+    StartLoader(L"delay-ms=100");
+    MakeWindow();
+    FBrowser->SetDefaultURL(L"https://example.com/");
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), false));
+    ASSERT_EQ(FFake.PendingRequests(), 1);
+
+    FreeBrowser();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return FFake.PendingRequests() == 0; }));
+    PumpMessagesFor(200);
+
+    EXPECT_TRUE(FEvents.empty()) << testing::PrintToString(FEvents);
+    EXPECT_EQ(FFake.CountRecord(L"environment "), 2) << testing::PrintToString(FFake.Record());
+    EXPECT_EQ(FFake.CountRecord(L"controller "), 0) << "the freed browser went on to ask for a view";
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+struct FreedByHandlerCase
+{
+    const char* Name;
+    // The event whose handler frees the browser, as it appears in FEvents.
+    const wchar_t* Event;
+};
+
+void PrintTo(const FreedByHandlerCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class BrowserFreedByItsHandler : public BrowserTest, public ::testing::WithParamInterface<FreedByHandlerCase>
+{
+};
+
+// The browser's events come from the web view and from the controller, each
+// through the one object the runtime holds: whichever frees the browser, what
+// the runtime does next reaches nothing of it.
+TEST_P(BrowserFreedByItsHandler, HearsNothingMoreAndLetsGoOfEverything)
+{
+    const FreedByHandlerCase& c = GetParam();
+    StartLoader(L"frames=1");
+    MakeWindow();
+    const std::wstring event = c.Event;
+    auto freeing = [this, event](vcl::TObject*) {
+        FEvents.push_back(event);
+        FreeBrowser();
+    };
+    if (event == L"got-focus")
+    {
+        // No page: the focus is the only thing that comes after the creation.
+        FBrowser->OnGotFocus = freeing;
+        FBrowser->OnAfterCreated = [this](vcl::TObject*) {
+            FEvents.push_back(L"after-created");
+            FBrowser->MoveFocus();
+        };
+    }
+    else
+    {
+        FBrowser->SetDefaultURL(L"https://example.com/");
+        (event == L"title" ? FBrowser->OnDocumentTitleChanged : FBrowser->OnAfterCreated) = freeing;
+    }
+    FFake.ClearRecord();
+
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(event) == 1; }))
+        << testing::PrintToString(FEvents);
+    PumpMessagesFor(200);
+
+    EXPECT_EQ(FEvents.back(), event) << testing::PrintToString(FEvents);
+    EXPECT_EQ(CountEvents(L"navigation") + CountEvents(L"frame"), 0) << testing::PrintToString(FEvents);
+    EXPECT_EQ(FFake.CountRecord(L"close " + FParentText), 1) << testing::PrintToString(FFake.Record());
+    if (event == L"after-created")
+    {
+        EXPECT_EQ(FFake.CountRecord(L"navigate "), 0) << "navigated for a browser freed by OnAfterCreated";
+    }
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destruction, BrowserFreedByItsHandler,
+                         ::testing::Values(FreedByHandlerCase{"AfterCreated", L"after-created"},
+                                           FreedByHandlerCase{"DocumentTitleChanged", L"title"},
+                                           FreedByHandlerCase{"GotFocus", L"got-focus"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(BrowserTest, FreedBrowserRemovesItsRegistrationsThenClosesItsView)
 {
     StartLoader(L"");
