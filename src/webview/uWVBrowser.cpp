@@ -213,7 +213,8 @@ HRESULT STDMETHODCALLTYPE TWVBrowser::THandler::QueryInterface(REFIID Riid, void
 template <class Call>
 bool TWVBrowser::THandler::Answer(REFIID Riid, void** Object)
 {
-    if (Riid != __uuidof(typename Call::Interface))
+    using Interface = typename Call::Interface;
+    if (Riid != __uuidof(Interface))
         return false;
     *Object = For<Call>();
     return true;
@@ -244,8 +245,13 @@ TWVBrowser::TWVBrowser(vcl::TComponent* AOwner)
 TWVBrowser::~TWVBrowser()
 {
     if (FHandler)
-        FHandler->Disconnect();
+        Handler().Disconnect();
     Discard();
+}
+
+TWVBrowser::THandler& TWVBrowser::Handler() const
+{
+    return static_cast<THandler&>(*FHandler.Get());
 }
 
 bool TWVBrowser::CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment)
@@ -269,7 +275,7 @@ bool TWVBrowser::CreateOwnEnvironment()
     HRESULT result = RequestEnvironment(loader->CreateEnvironmentEntry(), loader->BrowserExecPath(),
                                         loader->UserDataFolder(),
                                         {L"", L"", FTargetCompatibleBrowserVersion, FAllowSingleSignOn},
-                                        FHandler->For<TEnvironmentCreated>());
+                                        Handler().For<TEnvironmentCreated>());
     return Requested(result, TState::CreatingEnvironment, L"to create its browser environment");
 }
 
@@ -292,8 +298,7 @@ void TWVBrowser::EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environmen
 bool TWVBrowser::CreateController(ICoreWebView2Environment* Environment)
 {
     FState = TState::CreatingController;
-    HRESULT result =
-        Environment->CreateCoreWebView2Controller(FParentWindow, FHandler->For<TControllerCreated>());
+    HRESULT result = Environment->CreateCoreWebView2Controller(FParentWindow, FHandler.Get());
     return Requested(result, TState::CreatingController, L"to start creating it");
 }
 
@@ -352,7 +357,7 @@ HRESULT TWVBrowser::ConnectWebView(std::wstring& FailedStep)
 
 HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
 {
-    THandler& handler = *FHandler.Get();
+    THandler& handler = Handler();
     HRESULT result =
         FWebViewEvents.Add(FWebView, handler.For<TTitleChanged>(), handler.For<TDocumentNavigated>(),
                            handler.For<TFrameNavigated>(), handler.For<TProcessFailed>());
@@ -371,9 +376,11 @@ HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
 void TWVBrowser::FinishCreation()
 {
     FState = TState::Created;
-    Microsoft::WRL::ComPtr<THandler> handler = FHandler;
+    // Held here: an OnAfterCreated that frees the browser lets go of its reference.
+    Microsoft::WRL::ComPtr<IUnknown> hold = FHandler;
+    THandler& handler = Handler();
     Fire(OnAfterCreated, static_cast<vcl::TObject*>(this));
-    if (!handler->Browser() || FState != TState::Created)
+    if (!handler.Browser() || FState != TState::Created)
         return; // freed, or closed, by its own handler
     // The host took the focus while there was nothing to hand it to: the
     // user typing into a window that is still coming up means the page.

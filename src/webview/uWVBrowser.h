@@ -128,6 +128,7 @@ private:
     HRESULT ConnectWebView(std::wstring& FailedStep);
     HRESULT RegisterEvents(std::wstring& FailedStep);
     void FinishCreation();
+    THandler& Handler() const;
 
     void Fail(HRESULT ErrorCode, const std::wstring& Message);
     void FailQuietly(HRESULT ErrorCode);
@@ -142,8 +143,10 @@ private:
     TState FState = TState::Idle;
     HWND FParentWindow = nullptr;
     std::unique_ptr<TMessageQueue> FQueue;
-    // Every call the runtime makes to this browser; made by CreateBrowser.
-    Microsoft::WRL::ComPtr<THandler> FHandler;
+    // The one object behind every call the runtime makes to this browser
+    // (a THandler, see Handler), held through its first interface; made by
+    // CreateBrowser.
+    Microsoft::WRL::ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> FHandler;
     // Declared in the order of release, last first: registrations, then the
     // runtime's objects, then the library that holds their code.
     std::shared_ptr<TLibrary> FLibrary;

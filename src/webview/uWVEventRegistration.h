@@ -42,7 +42,7 @@ public:
         Remove();
         FSource = std::move(ASource);
         HRESULT result = S_OK;
-        (AddOne<Events>(AHandlers, result) && ...);
+        static_cast<void>((AddOne<Events>(AHandlers, result) && ...));
         return result;
     }
 
