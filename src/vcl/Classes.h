@@ -2,7 +2,8 @@
 // frees the components it owns, newest first, as the forms' designer expects.
 #pragma once
 #include <cstddef>
-#include <functional>
+#include <new>
+#include <type_traits>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -20,7 +21,46 @@ public:
     virtual ~TObject() = default;
 };
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
+// An event: a handler and the one object it runs on, two words like the
+// designer's method pointers, copied as they are and never allocating (every
+// browser window has a dozen). It takes a callable that fits in one pointer
+// and copies as plain bytes: a handler bound with Bind below, or a lambda that
+// captures one pointer. Anything larger is refused when the program is built.
+template <class Signature>
+class TMethod;
+
+template <class... Args>
+class TMethod<void(Args...)>
+{
+public:
+    TMethod() = default;
+    TMethod(std::nullptr_t) {}
+    template <class Call, class = std::enable_if_t<!std::is_same_v<std::decay_t<Call>, TMethod> &&
+                                                   std::is_invocable_v<const Call&, Args...>>>
+    TMethod(Call ACall) : FCode(&Run<Call>)
+    {
+        static_assert(sizeof(Call) <= sizeof(FData) && alignof(Call) <= alignof(void*),
+                      "an event holds one pointer: capture the object only");
+        static_assert(std::is_trivially_copyable_v<Call> && std::is_trivially_destructible_v<Call>,
+                      "an event is copied as plain bytes");
+        ::new (static_cast<void*>(FData)) Call(ACall);
+    }
+
+    explicit operator bool() const { return FCode != nullptr; }
+    void operator()(Args... args) const { FCode(FData, std::forward<Args>(args)...); }
+
+private:
+    template <class Call>
+    static void Run(const unsigned char* Data, Args... args)
+    {
+        (*std::launder(reinterpret_cast<const Call*>(Data)))(std::forward<Args>(args)...);
+    }
+
+    alignas(void*) unsigned char FData[sizeof(void*)] = {};
+    void (*FCode)(const unsigned char*, Args...) = nullptr;
+};
+
+using TNotifyEvent = TMethod<void(TObject* Sender)>;
 
 // A name that the forms' designer gave: text of the program itself (a string
 // literal, a layout table's), held by pointer and never copied. Only text that
@@ -107,23 +147,15 @@ T* Create(TComponent& AOwner, Args&&... args)
     return result;
 }
 
-// Binds a handler method of `Object` to an event of the matching signature.
-template <class Obj, class... Args>
-std::function<void(Args...)> Bind(Obj* Object, void (Obj::*Handler)(Args...))
-{
-    return [Object, Handler](Args... args) { (Object->*Handler)(std::forward<Args>(args)...); };
-}
-
 template <class Method>
 struct TMethodTraits;
 template <class Obj, class... Args>
 struct TMethodTraits<void (Obj::*)(Args...)>
 {
-    using Event = std::function<void(Args...)>;
+    using Event = TMethod<void(Args...)>;
 };
 
-// The same for a handler known when the program is built: the event then holds
-// only the object, small enough to need no allocation of its own.
+// Binds a handler method of `Object` to an event of the matching signature.
 template <auto Handler, class Obj>
 typename TMethodTraits<decltype(Handler)>::Event Bind(Obj* Object)
 {

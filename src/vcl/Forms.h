@@ -46,7 +46,7 @@ enum TTileMode
     tbVertical
 };
 
-using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseEvent = TMethod<void(TObject* Sender, TCloseAction& Action)>;
 
 class TForm;
 class TMDIFrameBehaviour;

@@ -78,8 +78,13 @@ void CreateToolButtons(F& Form, TToolBar& ToolBar, std::span<const TToolButtonLa
         button->SetHint(row.Hint);
         button->SetCaption(row.Caption);
         button->SetImageIndex(row.ImageIndex);
+        // The event holds the row, which lasts as the table does; the form is
+        // the button's owner.
         if (row.OnClick)
-            button->OnClick = Bind(&Form, row.OnClick);
+            button->OnClick = [Row = &row](TObject* Sender) {
+                F& form = static_cast<F&>(*static_cast<TComponent*>(Sender)->Owner());
+                (form.*(Row->OnClick))(Sender);
+            };
         button->SetParent(&ToolBar);
         Form.*row.Field = button;
         Form.BindComponentField(row.Field);

@@ -8,7 +8,6 @@
 
 #include <wrl/client.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,16 +17,16 @@ namespace wv
 {
 
 using TOnInitializationErrorEvent =
-    std::function<void(vcl::TObject* Sender, HRESULT aErrorCode, const std::wstring& aErrorMessage)>;
-using TOnNavigationCompletedEvent = std::function<void(vcl::TObject* Sender, ICoreWebView2* aWebView,
-                                                       ICoreWebView2NavigationCompletedEventArgs* aArgs)>;
+    vcl::TMethod<void(vcl::TObject* Sender, HRESULT aErrorCode, const std::wstring& aErrorMessage)>;
+using TOnNavigationCompletedEvent = vcl::TMethod<void(vcl::TObject* Sender, ICoreWebView2* aWebView,
+                                                      ICoreWebView2NavigationCompletedEventArgs* aArgs)>;
 // Runs while the browser's input waits for it: set Handled to keep the key from
 // the page, and post whatever the key should do rather than do it here.
 using TOnAcceleratorKeyPressedEvent =
-    std::function<void(vcl::TObject* Sender, ICoreWebView2Controller* aController,
-                       ICoreWebView2AcceleratorKeyPressedEventArgs* aArgs)>;
-using TOnProcessFailedEvent = std::function<void(vcl::TObject* Sender, ICoreWebView2* aWebView,
-                                                 ICoreWebView2ProcessFailedEventArgs* aArgs)>;
+    vcl::TMethod<void(vcl::TObject* Sender, ICoreWebView2Controller* aController,
+                      ICoreWebView2AcceleratorKeyPressedEventArgs* aArgs)>;
+using TOnProcessFailedEvent = vcl::TMethod<void(vcl::TObject* Sender, ICoreWebView2* aWebView,
+                                                ICoreWebView2ProcessFailedEventArgs* aArgs)>;
 
 class TLibrary;
 class TMessageQueue;

@@ -103,18 +103,24 @@ protected:
         FBrowser->OnDocumentTitleChanged = [this](vcl::TObject*) {
             FEvents.push_back(L"title:" + FBrowser->DocumentTitle());
         };
-        auto navigation = [this](const wchar_t* Name) {
-            return [this, Name](vcl::TObject*, ICoreWebView2* WebView,
-                                ICoreWebView2NavigationCompletedEventArgs* Args) {
-                BOOL success = FALSE;
-                EXPECT_NE(WebView, nullptr);
-                ASSERT_NE(Args, nullptr);
-                EXPECT_EQ(Args->get_IsSuccess(&success), S_OK);
-                FEvents.push_back(Name);
-            };
+        FBrowser->OnNavigationCompleted = [this](vcl::TObject*, ICoreWebView2* WebView,
+                                                 ICoreWebView2NavigationCompletedEventArgs* Args) {
+            NavigationCompleted(L"navigation", WebView, Args);
         };
-        FBrowser->OnNavigationCompleted = navigation(L"navigation");
-        FBrowser->OnFrameNavigationCompleted = navigation(L"frame");
+        FBrowser->OnFrameNavigationCompleted = [this](vcl::TObject*, ICoreWebView2* WebView,
+                                                      ICoreWebView2NavigationCompletedEventArgs* Args) {
+            NavigationCompleted(L"frame", WebView, Args);
+        };
+    }
+
+    void NavigationCompleted(const wchar_t* Name, ICoreWebView2* WebView,
+                             ICoreWebView2NavigationCompletedEventArgs* Args)
+    {
+        BOOL success = FALSE;
+        EXPECT_NE(WebView, nullptr);
+        ASSERT_NE(Args, nullptr);
+        EXPECT_EQ(Args->get_IsSuccess(&success), S_OK);
+        FEvents.push_back(Name);
     }
 
     int CountEvents(const std::wstring& prefix) const
@@ -525,6 +531,9 @@ void PrintTo(const FreedByHandlerCase& c, std::ostream* os)
 
 class BrowserFreedByItsHandler : public BrowserTest, public ::testing::WithParamInterface<FreedByHandlerCase>
 {
+protected:
+    // What the handler that frees the browser records first.
+    std::wstring FFreeingEvent;
 };
 
 // The browser's events come from the web view and from the controller, each
@@ -536,8 +545,9 @@ TEST_P(BrowserFreedByItsHandler, HearsNothingMoreAndLetsGoOfEverything)
     StartLoader(L"frames=1");
     MakeWindow();
     const std::wstring event = c.Event;
-    auto freeing = [this, event](vcl::TObject*) {
-        FEvents.push_back(event);
+    FFreeingEvent = event;
+    auto freeing = [this](vcl::TObject*) {
+        FEvents.push_back(FFreeingEvent);
         FreeBrowser();
     };
     if (event == L"got-focus")
