@@ -135,14 +135,8 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Riid, void** Object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG remaining = --FReferences;
-        if (remaining == 0)
-            delete this;
-        return remaining;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return FReferences.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return FReferences.Release(this); }
 
     void Invoked(TControllerCreated, HRESULT ErrorCode, ICoreWebView2Controller* Controller);
     void Invoked(TEnvironmentCreated, HRESULT ErrorCode, ICoreWebView2Environment* Environment);
@@ -168,6 +162,7 @@ public:
     }
 
 private:
+    friend class TReferenceCount;
     ~THandler() = default;
     template <class Call>
     bool Answer(REFIID Riid, void** Object);
@@ -179,7 +174,7 @@ private:
             Fire(FBrowser->*Member, static_cast<vcl::TObject*>(FBrowser), args...);
     }
 
-    std::atomic<ULONG> FReferences{1};
+    TReferenceCount FReferences;
     TWVBrowser* FBrowser;
     bool FControllerDone = false;
     bool FEnvironmentDone = false;

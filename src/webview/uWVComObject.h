@@ -16,8 +16,27 @@
 namespace wv
 {
 
-// IUnknown for one interface. The runtime may keep a handler longer than its
-// creator lives, so every object is reference-counted and frees itself.
+// The count of a COM object that frees itself when the last reference goes.
+// The runtime may keep a handler longer than its creator lives, so every object
+// we hand it is counted.
+class TReferenceCount
+{
+public:
+    ULONG Add() { return ++FCount; }
+    template <class Object>
+    ULONG Release(Object* Self)
+    {
+        ULONG remaining = --FCount;
+        if (remaining == 0)
+            delete Self;
+        return remaining;
+    }
+
+private:
+    std::atomic<ULONG> FCount{1};
+};
+
+// IUnknown for one interface.
 template <class Interface>
 class TComObject : public Interface
 {
@@ -38,21 +57,16 @@ public:
         *Object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG remaining = --FReferences;
-        if (remaining == 0)
-            delete this;
-        return remaining;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return FReferences.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return FReferences.Release(this); }
 
 protected:
+    friend class TReferenceCount;
     TComObject() = default;
     virtual ~TComObject() = default;
 
 private:
-    std::atomic<ULONG> FReferences{1};
+    TReferenceCount FReferences;
 };
 
 // The one place that creates COM objects: the first reference goes straight to the ComPtr.
