@@ -51,9 +51,13 @@ void Record(std::wstring_view line)
 {
     RecordState& record = state.Get();
     ExclusiveLock lock(record.lock);
+    // A run that records to a file is read from the file, from outside the
+    // process; a copy here would grow with every call the program makes and
+    // count as the program's memory where its memory is measured.
+    if (!record.filePath.empty())
+        return AppendToFile(record.filePath, line);
     record.text.append(line);
     record.text += L'\n';
-    AppendToFile(record.filePath, line);
 }
 
 const wchar_t* RecordText()

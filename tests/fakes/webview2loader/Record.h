@@ -1,5 +1,5 @@
 // The record of the calls that matter, one line each, which tests read back
-// through WV2Fake_Record and, with record=PATH, from a file.
+// through WV2Fake_Record or, with record=PATH, from that file only.
 #pragma once
 #include <windows.h>
 
@@ -13,7 +13,7 @@ void Record(std::wstring_view line);
 const wchar_t* RecordText();
 void ClearRecord();
 
-// Later lines also go to this file (UTF-8, appended); empty stops that.
+// Later lines go to this file (UTF-8, appended) instead; empty goes back to memory.
 void SetRecordFile(std::wstring path);
 // The last line of a run, in the file only: the library is going away.
 void RecordUnload(long liveObjects);

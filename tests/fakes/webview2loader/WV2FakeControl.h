@@ -19,8 +19,9 @@
 //   title=TEXT               the title every navigation ends with; default:
 //                            "Test double: " followed by the URL
 //   frames=N                 frame navigations completed after each navigation
-//   record=PATH              also append every record line to this file, and a
-//                            line "detach live=N" when the library is unloaded
+//   record=PATH              append every record line to this file instead of
+//                            keeping it for WV2Fake_Record, and a line
+//                            "detach live=N" when the library is unloaded
 //
 // Record. One line per call that matters, in order, "\n"-terminated:
 //   environment browser=<folder|(null)> userdata=<folder|(null)> options=<yes|no>

@@ -300,6 +300,11 @@ TEST(wv2fakeFiles, RecordFileEndsWithWhatWasStillAliveAtUnload)
             if (leak)
                 done.invocations[0].second->AddRef(); // never released: the library goes first
             done.invocations.clear();
+            // The file is the record: a copy in memory would grow with every call of a long run.
+            const auto inMemory = reinterpret_cast<WV2Fake_Record_t>(reinterpret_cast<void*>(
+                GetProcAddress(GetModuleHandleW(L"WebView2Loader.dll"), "WV2Fake_Record")));
+            ASSERT_NE(inMemory, nullptr);
+            EXPECT_STREQ(inMemory(), L"");
         }
         EXPECT_EQ(testing_support::ReadFileBytes(path),
                   std::string("environment browser=(null) userdata=(null) options=no\ndetach live=") +
