@@ -67,13 +67,9 @@ TMDIChild::TMDIChild(vcl::TComponent* AOwner) : TForm(AOwner)
 void TMDIChild::FormShow(vcl::TObject* /*Sender*/)
 {
     // Decided before the browser exists, whatever becomes of its creation.
-    const wchar_t* page = LaterStartPage;
-    if (!FirstChildShown)
-    {
-        FirstChildShown = true;
-        page = FirstStartPage;
-    }
-    WVBrowser1->SetDefaultURL(page);
+    const bool first = !FirstChildShown;
+    FirstChildShown = true;
+    WVBrowser1->SetDefaultURL(first ? vcl::TText(FirstStartPage) : vcl::TText(LaterStartPage));
     WVBrowser1->CreateBrowser(WVWindowParent1->Handle(), true);
 }
 

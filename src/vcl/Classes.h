@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -81,6 +82,36 @@ public:
 
 private:
     const wchar_t* FText = L"";
+};
+
+// The text of a component's property: either the program's own static text,
+// held by pointer as a name is (a layout's value, a start page: no copy), or
+// a copy of text made while the program runs. Static text converts only from
+// a literal or a constant array, checked when the program is built; anything
+// else goes through std::wstring and is copied.
+class TText
+{
+public:
+    TText() = default;
+    template <std::size_t N>
+    consteval TText(const wchar_t (&Text)[N]) : FStatic(Text)
+    {
+    }
+    TText(std::wstring Text)
+        : FOwned(Text.empty() ? nullptr : std::make_unique<const std::wstring>(std::move(Text)))
+    {
+    }
+
+    const wchar_t* c_str() const { return FOwned ? FOwned->c_str() : FStatic; }
+    std::wstring_view View() const
+    {
+        return FOwned ? std::wstring_view(*FOwned) : std::wstring_view(FStatic);
+    }
+    bool empty() const { return View().empty(); }
+
+private:
+    const wchar_t* FStatic = L"";
+    std::unique_ptr<const std::wstring> FOwned;
 };
 
 // What a component hears of another: only that it is being freed.

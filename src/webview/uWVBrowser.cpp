@@ -267,10 +267,10 @@ bool TWVBrowser::CreateOwnEnvironment()
 {
     TWVLoader* loader = GlobalWebView2Loader();
     FState = TState::CreatingEnvironment;
-    HRESULT result = RequestEnvironment(loader->CreateEnvironmentEntry(), loader->BrowserExecPath(),
-                                        loader->UserDataFolder(),
-                                        {L"", L"", FTargetCompatibleBrowserVersion, FAllowSingleSignOn},
-                                        Handler().For<TEnvironmentCreated>());
+    HRESULT result = RequestEnvironment(
+        loader->CreateEnvironmentEntry(), loader->BrowserExecPath(), loader->UserDataFolder(),
+        {L"", L"", std::wstring(FTargetCompatibleBrowserVersion.View()), FAllowSingleSignOn},
+        Handler().For<TEnvironmentCreated>());
     return Requested(result, TState::CreatingEnvironment, L"to create its browser environment");
 }
 
@@ -385,7 +385,8 @@ void TWVBrowser::FinishCreation()
         return;
     HRESULT result = FWebView->Navigate(FDefaultURL.c_str());
     if (FAILED(result))
-        DebugLine(L"WebView2: navigation to " + FDefaultURL + L" refused, error " + HResultText(result));
+        DebugLine(L"WebView2: navigation to " + std::wstring(FDefaultURL.View()) + L" refused, error " +
+                  HResultText(result));
 }
 
 std::wstring TWVBrowser::DocumentTitle() const

@@ -51,11 +51,14 @@ public:
     bool CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment = true);
 
     // Navigated to right after OnAfterCreated, when not empty.
-    const std::wstring& DefaultURL() const { return FDefaultURL; }
-    void SetDefaultURL(std::wstring Value) { FDefaultURL = std::move(Value); }
+    std::wstring_view DefaultURL() const { return FDefaultURL.View(); }
+    void SetDefaultURL(vcl::TText Value) { FDefaultURL = std::move(Value); }
     // Options of an environment of the browser's own (CreateBrowser with false).
-    const std::wstring& TargetCompatibleBrowserVersion() const { return FTargetCompatibleBrowserVersion; }
-    void SetTargetCompatibleBrowserVersion(std::wstring Value)
+    std::wstring_view TargetCompatibleBrowserVersion() const
+    {
+        return FTargetCompatibleBrowserVersion.View();
+    }
+    void SetTargetCompatibleBrowserVersion(vcl::TText Value)
     {
         FTargetCompatibleBrowserVersion = std::move(Value);
     }
@@ -133,8 +136,8 @@ private:
     void FailQuietly(HRESULT ErrorCode);
     void Discard();
 
-    std::wstring FDefaultURL;
-    std::wstring FTargetCompatibleBrowserVersion;
+    vcl::TText FDefaultURL;
+    vcl::TText FTargetCompatibleBrowserVersion;
     bool FAllowSingleSignOn = false;
     // What the runtime was last told about visibility; empty before the first report.
     std::optional<bool> FVisibleSent;

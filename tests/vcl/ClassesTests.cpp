@@ -91,4 +91,26 @@ TEST(Components, FreeNotificationClearsAReferenceWhicheverGoesFirst)
     EXPECT_EQ(log, (std::vector<std::wstring>{L"held", L"later"}));
 }
 
+// A property's text is the program's own text, or a copy that outlives
+// whatever it was made from; moving one over the other leaves only the new.
+TEST(Components, PropertyTextKeepsStaticTextAndCopiesTextMadeAtRunTime)
+{
+    static constexpr wchar_t designed[] = L"https://example.com/designed";
+    vcl::TText text(designed);
+    EXPECT_EQ(text.c_str(), designed) << "the program's own text was copied";
+
+    {
+        std::wstring made = L"https://example.com/made-at-run-time";
+        text = vcl::TText(made);
+        made.assign(made.size(), L'x');
+    }
+    EXPECT_EQ(text.View(), L"https://example.com/made-at-run-time");
+
+    text = vcl::TText(L"short");
+    EXPECT_EQ(text.View(), L"short");
+    text = vcl::TText(std::wstring());
+    EXPECT_TRUE(text.empty());
+    EXPECT_STREQ(text.c_str(), L"");
+}
+
 } // namespace
