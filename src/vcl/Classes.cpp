@@ -39,6 +39,10 @@ void TComponent::FreeNotification(TComponent* AComponent)
 {
     if (!AComponent || AComponent == this)
         return;
+    // Components of one owner hear of each other's end from it (every browser
+    // window's host and browser do): nothing to keep for them.
+    if (FOwner && AComponent->FOwner == FOwner)
+        return;
     // Both ways: whichever of the two goes first tells the other.
     if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
         FFreeNotifies.push_back(AComponent);
@@ -55,6 +59,12 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent)
     Erase(AComponent->FFreeNotifies, this);
 }
 
+void TComponent::NotifyOwned(TComponent* Freed)
+{
+    for (const std::unique_ptr<TComponent>& sibling : FComponents)
+        sibling->Notification(Freed, opRemove);
+}
+
 void TComponent::InsertComponent(std::unique_ptr<TComponent> Component)
 {
     FComponents.push_back(std::move(Component));
@@ -69,6 +79,7 @@ void TComponent::FreeComponent(TComponent* Component)
     // Out of the list before it dies: its destructor may look at its owner.
     std::unique_ptr<TComponent> doomed = std::move(*it);
     FComponents.erase(it);
+    NotifyOwned(Component);
     doomed->BeforeDestruction();
     doomed.reset();
     Notification(Component, opRemove);
@@ -81,6 +92,7 @@ void TComponent::DestroyComponents()
         std::unique_ptr<TComponent> doomed = std::move(FComponents.back());
         FComponents.pop_back();
         TComponent* freed = doomed.get();
+        NotifyOwned(freed);
         doomed->BeforeDestruction();
         doomed.reset();
         Notification(freed, opRemove);

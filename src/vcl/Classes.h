@@ -145,12 +145,14 @@ public:
     virtual void BeforeDestruction();
 
     // Asks to be told (Notification with opRemove) when `AComponent` is freed,
-    // so a reference to a component owned elsewhere never dangles.
+    // so a reference to a component owned elsewhere never dangles. Components
+    // of one owner need not ask: they hear of each other's end from it.
     void FreeNotification(TComponent* AComponent);
     void RemoveFreeNotification(TComponent* AComponent);
 
 protected:
-    // An owner hears of every component it frees; others after FreeNotification.
+    // An owner hears of every component it frees, its other components just
+    // before it goes; any other component after FreeNotification.
     virtual void Notification(TComponent* /*AComponent*/, TOperation /*Operation*/) {}
 
 private:
@@ -159,6 +161,8 @@ private:
     void InsertComponent(std::unique_ptr<TComponent> Component);
 
     void NotifyFreed();
+    // Tells the components still owned here that `Freed` is going.
+    void NotifyOwned(TComponent* Freed);
 
     TComponent* FOwner;
     TStaticName FName;

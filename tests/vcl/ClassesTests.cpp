@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -89,6 +90,37 @@ TEST(Components, FreeNotificationClearsAReferenceWhicheverGoesFirst)
     owner.FreeComponent(early);
     owner.FreeComponent(later);
     EXPECT_EQ(log, (std::vector<std::wstring>{L"held", L"later"}));
+}
+
+// Components of one owner hear of each other's end from it; a component of
+// another owner is heard of through FreeNotification, whichever owner goes first.
+TEST(Components, AReferenceIsClearedWhetherItsComponentHasTheSameOwnerOrAnother)
+{
+    std::vector<std::wstring> log;
+    vcl::TComponent owner(nullptr);
+    Holder* holder = vcl::Create<Holder>(owner);
+    Probe* sibling = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"sibling"));
+    holder->Held = sibling; // no FreeNotification asked for
+    owner.FreeComponent(sibling);
+    EXPECT_EQ(holder->Held, nullptr) << "a component did not hear of its sibling's end";
+
+    for (const bool heldOwnerGoesFirst : {true, false})
+    {
+        SCOPED_TRACE(heldOwnerGoesFirst ? "the held one's owner goes first"
+                                        : "the holder's owner goes first");
+        auto holderOwner = std::make_unique<vcl::TComponent>(nullptr);
+        auto heldOwner = std::make_unique<vcl::TComponent>(nullptr);
+        Holder* far = vcl::Create<Holder>(*holderOwner);
+        far->Hold(vcl::Create<Probe>(*heldOwner, log, vcl::TStaticName(L"elsewhere")));
+        if (heldOwnerGoesFirst)
+        {
+            heldOwner.reset();
+            EXPECT_EQ(far->Held, nullptr);
+        }
+        holderOwner.reset();
+        heldOwner.reset();
+    }
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"sibling", L"elsewhere", L"elsewhere"}));
 }
 
 // A property's text is the program's own text, or a copy that outlives
