@@ -29,51 +29,48 @@ void Fire(const Event& Handler, Args... args)
 const std::wstring NotCreated = L"The web view could not be created: ";
 
 // The calls the runtime makes to a browser: the interface each comes through
-// and the arguments of its Invoke.
-struct TControllerCreated
+// and the arguments of its Invoke. Each is a type of its own, also where two
+// calls share an interface (document and frame navigation, focus got and lost).
+template <class AInterface, class ASignature>
+struct TCall
 {
-    using Interface = ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
-    using Signature = void(HRESULT, ICoreWebView2Controller*);
+    using Interface = AInterface;
+    using Signature = ASignature;
 };
-struct TEnvironmentCreated
+using TFocusChanged = TCall<ICoreWebView2FocusChangedEventHandler, void(ICoreWebView2Controller*, IUnknown*)>;
+using TNavigated = TCall<ICoreWebView2NavigationCompletedEventHandler,
+                         void(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*)>;
+
+struct TControllerCreated : TCall<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                  void(HRESULT, ICoreWebView2Controller*)>
 {
-    using Interface = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
-    using Signature = void(HRESULT, ICoreWebView2Environment*);
 };
-struct TTitleChanged
+struct TEnvironmentCreated : TCall<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                   void(HRESULT, ICoreWebView2Environment*)>
 {
-    using Interface = ICoreWebView2DocumentTitleChangedEventHandler;
-    using Signature = void(ICoreWebView2*, IUnknown*);
 };
-struct TDocumentNavigated
+struct TTitleChanged : TCall<ICoreWebView2DocumentTitleChangedEventHandler, void(ICoreWebView2*, IUnknown*)>
 {
-    using Interface = ICoreWebView2NavigationCompletedEventHandler;
-    using Signature = void(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*);
 };
-struct TFrameNavigated
+struct TDocumentNavigated : TNavigated
 {
-    using Interface = ICoreWebView2NavigationCompletedEventHandler;
-    using Signature = void(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*);
 };
-struct TProcessFailed
+struct TFrameNavigated : TNavigated
 {
-    using Interface = ICoreWebView2ProcessFailedEventHandler;
-    using Signature = void(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*);
 };
-struct TGotFocus
+struct TProcessFailed : TCall<ICoreWebView2ProcessFailedEventHandler,
+                              void(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)>
 {
-    using Interface = ICoreWebView2FocusChangedEventHandler;
-    using Signature = void(ICoreWebView2Controller*, IUnknown*);
 };
-struct TLostFocus
+struct TGotFocus : TFocusChanged
 {
-    using Interface = ICoreWebView2FocusChangedEventHandler;
-    using Signature = void(ICoreWebView2Controller*, IUnknown*);
 };
-struct TAcceleratorKey
+struct TLostFocus : TFocusChanged
 {
-    using Interface = ICoreWebView2AcceleratorKeyPressedEventHandler;
-    using Signature = void(ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*);
+};
+struct TAcceleratorKey : TCall<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                               void(ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*)>
+{
 };
 
 // The base of the browser's handler for one call: its Invoke passes the call
