@@ -101,6 +101,8 @@ public:
         : FOwned(Text.empty() ? nullptr : std::make_unique<const std::wstring>(std::move(Text)))
     {
     }
+    // A layout table's text, static by the name's own contract.
+    TText(TStaticName Text) : FStatic(Text.c_str()) {}
 
     const wchar_t* c_str() const { return FOwned ? FOwned->c_str() : FStatic; }
     std::wstring_view View() const

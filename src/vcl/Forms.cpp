@@ -128,7 +128,7 @@ void TForm::CreateParams(TCreateParams& Params)
 
 void TForm::CreateWnd()
 {
-    std::wstring().swap(FCaption); // the window has it now
+    FCaption = TText(); // the window has it now
     FBehaviour->CreateWnd();
     SendMessageW(HandleIfAllocated(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), FALSE);
 }
@@ -222,13 +222,13 @@ std::wstring TForm::Caption() const
 {
     HWND wnd = HandleIfAllocated();
     if (!wnd)
-        return FCaption;
+        return std::wstring(FCaption.View());
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(wnd)), L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()) + 1)));
     return text;
 }
 
-void TForm::SetCaption(std::wstring Value)
+void TForm::SetCaption(TText Value)
 {
     if (HWND wnd = HandleIfAllocated())
     {
@@ -240,7 +240,7 @@ void TForm::SetCaption(std::wstring Value)
 
 void TForm::KeepCaptionOfWindow()
 {
-    FCaption = Caption();
+    FCaption = TText(Caption());
 }
 
 void TForm::SetColor(TColor Value)

@@ -98,7 +98,7 @@ public:
     void SetWindowClassName(TStaticName Value) { FClassName = Value; }
 
     std::wstring Caption() const;
-    void SetCaption(std::wstring Value);
+    void SetCaption(TText Value);
     TFormStyle FormStyle() const { return FFormStyle; }
     // Set before the window exists, as the layouts do.
     void SetFormStyle(TFormStyle Value);
@@ -181,7 +181,7 @@ private:
     void PaintBackground(HDC DC);
 
     TStaticName FClassName;
-    std::wstring FCaption;
+    TText FCaption;
     std::unique_ptr<TFormBehaviour> FBehaviour;
     int FDesignedLeft = 0, FDesignedTop = 0, FClientWidth = 0, FClientHeight = 0;
     TColor FColor = clBtnFace;

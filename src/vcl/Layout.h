@@ -17,7 +17,7 @@ struct TFormSettings
 {
     TStaticName Name;
     TStaticName ClassName;
-    const wchar_t* Caption;
+    TStaticName Caption;
     TFormStyle FormStyle;
     TWindowState WindowState;
     TPosition Position;

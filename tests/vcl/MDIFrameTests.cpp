@@ -87,7 +87,7 @@ protected:
     {
         auto* child = vcl::Create<vcl::TForm>(*vcl::Application);
         child->SetWindowClassName(L"TArrangeChild");
-        child->SetCaption(caption);
+        child->SetCaption(std::wstring(caption));
         child->SetFormStyle(vcl::fsMDIChild);
         const int offset = 30 * Frame->MDIChildCount();
         child->SetDesignedBounds(offset, offset, 320, 200);
