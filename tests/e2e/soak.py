@@ -35,6 +35,7 @@ TOLERANCE = {"windows": 0, "user": 0, "gdi": 4, "handles": 4}
 # it keeps in memory by design (two bytes a character, twice that while its
 # string doubles its capacity).
 PRIVATE_BYTES_SLACK = 512 << 10
+NO_WINDOW = "00000000"  # how the driver writes a null window handle
 GDI_COUNT = re.compile(rb"(?:allocated|freed) NTGDI_OBJ_\w+ \w+ (\d+)/\d+")
 
 
@@ -79,8 +80,11 @@ class Soak:
     def cycle(self, number, new_point):
         early = number % EARLY_EVERY == 0
         self.session.mouse.click(new_point)
-        children = wait_until(lambda: (lambda c: c if len(c) == 1 else None)(self.children()),
-                              f"cycle {number}: the new window", 10, 0.01)
+        # The window is listed as soon as it exists, its host control an instant
+        # later: a loaded machine shows the gap, and a window without its host
+        # would be watched under a null handle.
+        children = wait_until(lambda: (lambda c: c if len(c) == 1 and c[0]["host"] != NO_WINDOW else None)(
+            self.children()), f"cycle {number}: the new window and its host", 10, 0.01)
         child = children[0]
         # A slow machine may show the page before the close gets there: that
         # window is then closed as any other, and the record tells them apart.
