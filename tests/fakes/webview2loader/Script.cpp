@@ -45,6 +45,16 @@ Outcome ReadOutcome(std::wstring_view value)
     return outcome;
 }
 
+// NAME[:HR], the result E_FAIL when not given.
+void ReadRefusedEvent(Script& script, std::wstring_view value)
+{
+    const size_t colon = value.find(L':');
+    unsigned long hr = 0;
+    const bool given = colon != std::wstring_view::npos && ReadNumber(value.substr(colon + 1), 16, hr);
+    script.refusedEvent = value.substr(0, colon);
+    script.refusedEventResult = given ? static_cast<HRESULT>(hr) : E_FAIL;
+}
+
 void ApplyItem(Script& script, std::wstring_view key, std::wstring_view value)
 {
     unsigned long number = 0;
@@ -60,6 +70,8 @@ void ApplyItem(Script& script, std::wstring_view key, std::wstring_view value)
         script.delayMs = number;
     else if (key == L"frames" && ReadNumber(value, 10, number))
         script.frames = number;
+    else if (key == L"refuse-add")
+        ReadRefusedEvent(script, value);
     else if (key == L"title")
         script.title = std::wstring(value);
     else if (key == L"record")

@@ -32,6 +32,9 @@ struct Script
     UINT delayMs = 0;
     std::optional<std::wstring> title;
     unsigned frames = 0;
+    // add_<refusedEvent> returns refusedEventResult and keeps nothing.
+    std::wstring refusedEvent;
+    HRESULT refusedEventResult = E_FAIL;
     std::wstring recordPath;
     std::wstring runtimeVersion = L"120.0.2210.91";
 };

@@ -273,6 +273,8 @@ HRESULT View::Add(Registrations<Handler>& registrations, Event event, Handler* h
         return E_POINTER;
     if (!Usable())
         return kClosed;
+    if (EventName(event) == GetScript().refusedEvent)
+        return GetScript().refusedEventResult;
     token->value = registrations.Add(handler);
     RecordLine(L"add " + std::wstring(EventName(event)));
     return S_OK;

@@ -19,6 +19,9 @@
 //   title=TEXT               the title every navigation ends with; default:
 //                            "Test double: " followed by the URL
 //   frames=N                 frame navigations completed after each navigation
+//   refuse-add=NAME[:HR]     add_NAME (DocumentTitleChanged, GotFocus, ... as in
+//                            the record) returns HR, E_FAIL when not given, and
+//                            keeps nothing; the other events are added as usual
 //   record=PATH              append every record line to this file instead of
 //                            keeping it for WV2Fake_Record, and a line
 //                            "detach live=N" when the library is unloaded

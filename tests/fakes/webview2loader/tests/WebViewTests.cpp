@@ -221,5 +221,46 @@ TEST_F(wv2fakeWebView, ScriptedFailuresOfTheWebViewAndItsSettings)
     }
 }
 
+// The refused event is named as the record names it; the same interface added
+// for another event of the view is not refused with it.
+TEST_F(wv2fakeWebView, ARefusedAddKeepsNothingAndTheOtherEventsAreAddedAsUsual)
+{
+    ParentWindow parent;
+    {
+        const ComPtr<IUnknown> environment =
+            MakeEnvironment(L"refuse-add=FrameNavigationCompleted:0x80070057;frames=1");
+        const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+        const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+        EventHandler refused(IID_NavigationCompletedHandler);
+        EventHandler kept(IID_NavigationCompletedHandler);
+        fake.ClearRecord();
+        EventRegistrationToken token{};
+        EXPECT_EQ(Call(webView.Get(), WebViewSlot::add_FrameNavigationCompleted,
+                       static_cast<IUnknown*>(&refused), &token),
+                  E_INVALIDARG);
+        EXPECT_EQ(refused.HeldByDouble(), 0u);
+        Add(webView.Get(), WebViewSlot::add_NavigationCompleted, kept);
+        EXPECT_EQ(fake.Record(), L"add NavigationCompleted parent=" + HandleText(parent.Handle()) + L"\n");
+
+        ASSERT_EQ(Call(webView.Get(), WebViewSlot::Navigate, L"https://example.org/"), S_OK);
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !kept.invocations.empty(); }));
+        EXPECT_TRUE(refused.invocations.empty());
+        kept.invocations.clear();
+    }
+    {
+        const ComPtr<IUnknown> environment = MakeEnvironment(L"refuse-add=LostFocus");
+        const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+        EventHandler refused(IID_FocusChangedHandler);
+        EventHandler kept(IID_FocusChangedHandler);
+        EventRegistrationToken token{};
+        EXPECT_EQ(
+            Call(controller.Get(), ControllerSlot::add_LostFocus, static_cast<IUnknown*>(&refused), &token),
+            E_FAIL);
+        EXPECT_EQ(refused.HeldByDouble(), 0u);
+        Add(controller.Get(), ControllerSlot::add_GotFocus, kept);
+        EXPECT_EQ(kept.HeldByDouble(), 1u);
+    }
+}
+
 } // namespace
 } // namespace host
