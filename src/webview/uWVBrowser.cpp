@@ -8,6 +8,7 @@
 #include "uWVSystem.h"
 
 #include <atomic>
+#include <type_traits>
 #include <utility>
 
 namespace wv
@@ -28,55 +29,32 @@ void Fire(const Event& Handler, Args... args)
 
 const std::wstring NotCreated = L"The web view could not be created: ";
 
-// The calls the runtime makes to a browser: the interface each comes through
-// and the arguments of its Invoke. Each is a type of its own, also where two
-// calls share an interface (document and frame navigation, focus got and lost).
-template <class AInterface, class ASignature>
-struct TCall
+// What an interface's Invoke takes.
+template <class Method>
+struct TInvokeMethod;
+template <class Interface, class... Args>
+struct TInvokeMethod<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)>
 {
-    using Interface = AInterface;
-    using Signature = ASignature;
-};
-using TFocusChanged = TCall<ICoreWebView2FocusChangedEventHandler, void(ICoreWebView2Controller*, IUnknown*)>;
-using TNavigated = TCall<ICoreWebView2NavigationCompletedEventHandler,
-                         void(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*)>;
-
-struct TControllerCreated : TCall<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                  void(HRESULT, ICoreWebView2Controller*)>
-{
-};
-struct TEnvironmentCreated : TCall<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                                   void(HRESULT, ICoreWebView2Environment*)>
-{
-};
-struct TTitleChanged : TCall<ICoreWebView2DocumentTitleChangedEventHandler, void(ICoreWebView2*, IUnknown*)>
-{
-};
-struct TDocumentNavigated : TNavigated
-{
-};
-struct TFrameNavigated : TNavigated
-{
-};
-struct TProcessFailed : TCall<ICoreWebView2ProcessFailedEventHandler,
-                              void(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)>
-{
-};
-struct TGotFocus : TFocusChanged
-{
-};
-struct TLostFocus : TFocusChanged
-{
-};
-struct TAcceleratorKey : TCall<ICoreWebView2AcceleratorKeyPressedEventHandler,
-                               void(ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*)>
-{
+    using Signature = void(Args...);
 };
 
-// The base of the browser's handler for one call: its Invoke passes the call
-// on to the handler's Invoked for `Call`. An interface that serves two events
-// is a base twice, once per call, each with an Invoke of its own.
-template <class Handler, class Call, class Signature = typename Call::Signature>
+// The two completions of a browser's creation. They are calls of their own,
+// not events: each comes once, through an interface no other call shares.
+struct TControllerCreated
+{
+    using Interface = ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+};
+struct TEnvironmentCreated
+{
+    using Interface = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+};
+
+// The base of the browser's handler for one call (a completion, or a row of
+// the browser's web-view events): its Invoke passes the call on to the
+// handler's Invoked for `Call`. An interface that serves two rows is a base
+// twice, once per row, each with an Invoke of its own.
+template <class Handler, class Call,
+          class Signature = typename TInvokeMethod<decltype(&Call::Interface::Invoke)>::Signature>
 class TInvokeSlot;
 
 template <class Handler, class Call, class... Args>
@@ -99,22 +77,57 @@ public:
     }
 };
 
+// A slot for each of `Calls`, then one for each row of `Table`, in that order:
+// the first call's interface is the object's IUnknown.
+template <class Handler, class Table, class... Calls>
+class TInvokeSlots;
+
+template <class Handler, class... Rows, class... Calls>
+class TInvokeSlots<Handler, TEventTable<Rows...>, Calls...> : public TInvokeSlot<Handler, Calls>...,
+                                                              public TInvokeSlot<Handler, Rows>...
+{
+public:
+    // The interface pointer of one call or row, the one to hand to the runtime for it.
+    template <class Call>
+    typename Call::Interface* For()
+    {
+        return static_cast<TInvokeSlot<Handler, Call>*>(this);
+    }
+
+protected:
+    // The slot a query for `Riid` gets, or null. An interface served twice
+    // (navigation of the document and of frames, focus got and lost) answers
+    // with its first row's slot: a query names an interface, not an event,
+    // and either slot is a true answer for it. The runtime raises each event
+    // through the pointer registered for it (For), so this answer never
+    // decides which event runs.
+    void* Find(REFIID Riid)
+    {
+        void* found = nullptr;
+        static_cast<void>((Answer<Calls>(Riid, found) || ...) || (Answer<Rows>(Riid, found) || ...));
+        return found;
+    }
+
+private:
+    template <class Call>
+    bool Answer(REFIID Riid, void*& Found)
+    {
+        if (Riid != __uuidof(typename Call::Interface))
+            return false;
+        Found = For<Call>();
+        return true;
+    }
+};
+
 } // namespace
 
 // Every call the runtime makes to one browser, on one object: the completions
-// of its creation and the events it registers for. The runtime may hold it
-// longer than the browser lives: the browser clears the back pointer in its
+// of its creation and the events of its table. The runtime may hold it longer
+// than the browser lives: the browser clears the back pointer in its
 // destructor, and a late call then reaches nothing, except that a controller
 // handed over then is closed at once, so that no view lives on unseen.
-class TWVBrowser::THandler final : public TInvokeSlot<THandler, TControllerCreated>,
-                                   public TInvokeSlot<THandler, TEnvironmentCreated>,
-                                   public TInvokeSlot<THandler, TTitleChanged>,
-                                   public TInvokeSlot<THandler, TDocumentNavigated>,
-                                   public TInvokeSlot<THandler, TFrameNavigated>,
-                                   public TInvokeSlot<THandler, TProcessFailed>,
-                                   public TInvokeSlot<THandler, TGotFocus>,
-                                   public TInvokeSlot<THandler, TLostFocus>,
-                                   public TInvokeSlot<THandler, TAcceleratorKey>
+class TWVBrowser::THandler final
+    : public TInvokeSlots<THandler, TWVBrowser::TWebViewEvents, TControllerCreated, TEnvironmentCreated>
 {
 public:
     explicit THandler(TWVBrowser* ABrowser) : FBrowser(ABrowser) {}
@@ -124,51 +137,39 @@ public:
     TWVBrowser* Browser() const { return FBrowser; }
     void Disconnect() { FBrowser = nullptr; }
 
-    // The interface pointer of one call, the one to hand to the runtime for it.
-    template <class Call>
-    typename Call::Interface* For()
-    {
-        return static_cast<TInvokeSlot<THandler, Call>*>(this);
-    }
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Riid, void** Object) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return FReferences.Add(); }
     ULONG STDMETHODCALLTYPE Release() override { return FReferences.Release(this); }
 
     void Invoked(TControllerCreated, HRESULT ErrorCode, ICoreWebView2Controller* Controller);
     void Invoked(TEnvironmentCreated, HRESULT ErrorCode, ICoreWebView2Environment* Environment);
-    void Invoked(TTitleChanged, ICoreWebView2*, IUnknown*) { Pass(&TWVBrowser::OnDocumentTitleChanged); }
-    void Invoked(TDocumentNavigated, ICoreWebView2* WebView, ICoreWebView2NavigationCompletedEventArgs* Args)
+    // A row's event: its browser event, while there is a browser.
+    template <class Row, class... Args>
+    void Invoked(Row, Args... args)
     {
-        Pass(&TWVBrowser::OnNavigationCompleted, WebView, Args);
-    }
-    void Invoked(TFrameNavigated, ICoreWebView2* WebView, ICoreWebView2NavigationCompletedEventArgs* Args)
-    {
-        Pass(&TWVBrowser::OnFrameNavigationCompleted, WebView, Args);
-    }
-    void Invoked(TProcessFailed, ICoreWebView2* WebView, ICoreWebView2ProcessFailedEventArgs* Args)
-    {
-        Pass(&TWVBrowser::OnProcessFailed, WebView, Args);
-    }
-    void Invoked(TGotFocus, ICoreWebView2Controller*, IUnknown*) { Pass(&TWVBrowser::OnGotFocus); }
-    void Invoked(TLostFocus, ICoreWebView2Controller*, IUnknown*) { Pass(&TWVBrowser::OnLostFocus); }
-    void Invoked(TAcceleratorKey, ICoreWebView2Controller* Controller,
-                 ICoreWebView2AcceleratorKeyPressedEventArgs* Args)
-    {
-        Pass(&TWVBrowser::OnAcceleratorKeyPressed, Controller, Args);
+        if (FBrowser)
+            Raise(FBrowser->*Row::Raises, static_cast<vcl::TObject*>(FBrowser), args...);
     }
 
 private:
     friend class TReferenceCount;
     ~THandler() = default;
-    template <class Call>
-    bool Answer(REFIID Riid, void** Object);
-    // Fires one of the browser's events, while there is a browser.
+
+    // A browser event takes the sender and either every argument of the
+    // runtime's call or none of them (what it tells is read from the browser).
     template <class Event, class... Args>
-    void Pass(Event TWVBrowser::*Member, Args... args)
+    static void Raise(const Event& BrowserEvent, vcl::TObject* Sender, Args... args)
     {
-        if (FBrowser)
-            Fire(FBrowser->*Member, static_cast<vcl::TObject*>(FBrowser), args...);
+        if constexpr (std::is_invocable_v<const Event&, vcl::TObject*, Args...>)
+        {
+            Fire(BrowserEvent, Sender, args...);
+        }
+        else
+        {
+            static_assert(std::is_same_v<Event, vcl::TNotifyEvent>,
+                          "a row's browser event takes the arguments of its interface's Invoke, or none");
+            Fire(BrowserEvent, Sender);
+        }
     }
 
     TReferenceCount FReferences;
@@ -181,35 +182,11 @@ HRESULT STDMETHODCALLTYPE TWVBrowser::THandler::QueryInterface(REFIID Riid, void
 {
     if (!Object)
         return E_POINTER;
-    // An interface served twice (navigation of the document and of frames,
-    // focus got and lost) answers with its first event's base: a query names
-    // an interface, not an event, and either base is a true answer for it.
-    // The runtime raises each event through the pointer registered for it
-    // (For), so this answer never decides which event runs.
-    if (Riid == __uuidof(IUnknown))
-    {
-        *Object = For<TControllerCreated>();
-    }
-    else if (!(Answer<TControllerCreated>(Riid, Object) || Answer<TEnvironmentCreated>(Riid, Object) ||
-               Answer<TTitleChanged>(Riid, Object) || Answer<TDocumentNavigated>(Riid, Object) ||
-               Answer<TProcessFailed>(Riid, Object) || Answer<TGotFocus>(Riid, Object) ||
-               Answer<TAcceleratorKey>(Riid, Object)))
-    {
-        *Object = nullptr;
+    *Object = Riid == __uuidof(IUnknown) ? For<TControllerCreated>() : Find(Riid);
+    if (!*Object)
         return E_NOINTERFACE;
-    }
     AddRef();
     return S_OK;
-}
-
-template <class Call>
-bool TWVBrowser::THandler::Answer(REFIID Riid, void** Object)
-{
-    using Interface = typename Call::Interface;
-    if (Riid != __uuidof(Interface))
-        return false;
-    *Object = For<Call>();
-    return true;
 }
 
 void TWVBrowser::THandler::Invoked(TControllerCreated, HRESULT ErrorCode, ICoreWebView2Controller* Controller)
@@ -349,19 +326,9 @@ HRESULT TWVBrowser::ConnectWebView(std::wstring& FailedStep)
 
 HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
 {
-    THandler& handler = Handler();
-    HRESULT result =
-        FWebViewEvents.Add(FWebView, handler.For<TTitleChanged>(), handler.For<TDocumentNavigated>(),
-                           handler.For<TFrameNavigated>(), handler.For<TProcessFailed>());
+    HRESULT result = FEvents.Add(Handler(), FWebView, FController);
     if (FAILED(result))
-    {
-        FailedStep = std::wstring(L"registering for ") + WebViewEventNames[FWebViewEvents.Added()];
-        return result;
-    }
-    result = FControllerEvents.Add(FController, handler.For<TGotFocus>(), handler.For<TLostFocus>(),
-                                   handler.For<TAcceleratorKey>());
-    if (FAILED(result))
-        FailedStep = std::wstring(L"registering for ") + ControllerEventNames[FControllerEvents.Added()];
+        FailedStep = std::wstring(L"registering for ") + TWebViewEvents::Names[FEvents.Added()];
     return result;
 }
 
@@ -452,8 +419,7 @@ void TWVBrowser::FailQuietly(HRESULT ErrorCode)
 
 void TWVBrowser::Discard()
 {
-    FWebViewEvents.Remove();
-    FControllerEvents.Remove();
+    FEvents.Remove();
     if (FController)
         FController->Close();
     FWebView.Reset();

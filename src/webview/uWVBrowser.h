@@ -31,7 +31,27 @@ using TOnProcessFailedEvent = vcl::TMethod<void(vcl::TObject* Sender, ICoreWebVi
 class TLibrary;
 class TMessageQueue;
 
-class TWVBrowser : public vcl::TComponent
+// The events of a browser, all delivered on the UI thread from its message
+// loop. They are the browser's (TWVBrowser below), declared before it so that
+// its table of web-view events can point at them while the browser itself is
+// still being declared.
+struct TWVBrowserEvents
+{
+    vcl::TNotifyEvent OnAfterCreated;
+    TOnInitializationErrorEvent OnInitializationError;
+    vcl::TNotifyEvent OnDocumentTitleChanged;
+    TOnNavigationCompletedEvent OnFrameNavigationCompleted;
+    TOnNavigationCompletedEvent OnNavigationCompleted;
+    // The page (a window of the browser process) got or lost the keyboard focus.
+    vcl::TNotifyEvent OnGotFocus;
+    vcl::TNotifyEvent OnLostFocus;
+    // A key that may be the host's, pressed or released with the focus in the page.
+    TOnAcceleratorKeyPressedEvent OnAcceleratorKeyPressed;
+    // A process of the runtime behind this web view ended or stopped answering.
+    TOnProcessFailedEvent OnProcessFailed;
+};
+
+class TWVBrowser : public vcl::TComponent, public TWVBrowserEvents
 {
 public:
     explicit TWVBrowser(vcl::TComponent* AOwner);
@@ -78,39 +98,34 @@ public:
     void SetVisible(bool Visible);
     void MoveFocus();
 
-    // Events, all delivered on the UI thread from its message loop.
-    vcl::TNotifyEvent OnAfterCreated;
-    TOnInitializationErrorEvent OnInitializationError;
-    vcl::TNotifyEvent OnDocumentTitleChanged;
-    TOnNavigationCompletedEvent OnFrameNavigationCompleted;
-    TOnNavigationCompletedEvent OnNavigationCompleted;
-    // The page (a window of the browser process) got or lost the keyboard focus.
-    vcl::TNotifyEvent OnGotFocus;
-    vcl::TNotifyEvent OnLostFocus;
-    // A key that may be the host's, pressed or released with the focus in the page.
-    TOnAcceleratorKeyPressedEvent OnAcceleratorKeyPressed;
-    // A process of the runtime behind this web view ended or stopped answering.
-    TOnProcessFailedEvent OnProcessFailed;
-
 private:
     class THandler;
-    using TWebViewEvents = TEventRegistrations<
-        ICoreWebView2,
-        TEvent<&ICoreWebView2::add_DocumentTitleChanged, &ICoreWebView2::remove_DocumentTitleChanged>,
-        TEvent<&ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted>,
-        TEvent<&ICoreWebView2::add_FrameNavigationCompleted, &ICoreWebView2::remove_FrameNavigationCompleted>,
-        TEvent<&ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed>>;
-    // In the order of the events above, for the message of one that could not be added.
-    static constexpr const wchar_t* WebViewEventNames[] = {L"DocumentTitleChanged", L"NavigationCompleted",
-                                                           L"FrameNavigationCompleted", L"ProcessFailed"};
-    using TControllerEvents = TEventRegistrations<
-        ICoreWebView2Controller,
-        TEvent<&ICoreWebView2Controller::add_GotFocus, &ICoreWebView2Controller::remove_GotFocus>,
-        TEvent<&ICoreWebView2Controller::add_LostFocus, &ICoreWebView2Controller::remove_LostFocus>,
-        TEvent<&ICoreWebView2Controller::add_AcceleratorKeyPressed,
-               &ICoreWebView2Controller::remove_AcceleratorKeyPressed>>;
-    static constexpr const wchar_t* ControllerEventNames[] = {L"GotFocus", L"LostFocus",
-                                                              L"AcceleratorKeyPressed"};
+    // Every web-view event the browser handles, one row each: the interface
+    // the runtime raises it through, its source's add_ and remove_ methods, its
+    // name in the message about a creation that failed, and the browser event
+    // it is passed on to. The handler object's interfaces, the registrations
+    // and their removal, and the dispatch all follow from these rows, in this
+    // order; an event more is a row more.
+    using TWebViewEvents = TEventTable<
+        TEventRow<ICoreWebView2DocumentTitleChangedEventHandler, &ICoreWebView2::add_DocumentTitleChanged,
+                  &ICoreWebView2::remove_DocumentTitleChanged, L"DocumentTitleChanged",
+                  &TWVBrowserEvents::OnDocumentTitleChanged>,
+        TEventRow<ICoreWebView2NavigationCompletedEventHandler, &ICoreWebView2::add_NavigationCompleted,
+                  &ICoreWebView2::remove_NavigationCompleted, L"NavigationCompleted",
+                  &TWVBrowserEvents::OnNavigationCompleted>,
+        TEventRow<ICoreWebView2NavigationCompletedEventHandler, &ICoreWebView2::add_FrameNavigationCompleted,
+                  &ICoreWebView2::remove_FrameNavigationCompleted, L"FrameNavigationCompleted",
+                  &TWVBrowserEvents::OnFrameNavigationCompleted>,
+        TEventRow<ICoreWebView2ProcessFailedEventHandler, &ICoreWebView2::add_ProcessFailed,
+                  &ICoreWebView2::remove_ProcessFailed, L"ProcessFailed", &TWVBrowserEvents::OnProcessFailed>,
+        TEventRow<ICoreWebView2FocusChangedEventHandler, &ICoreWebView2Controller::add_GotFocus,
+                  &ICoreWebView2Controller::remove_GotFocus, L"GotFocus", &TWVBrowserEvents::OnGotFocus>,
+        TEventRow<ICoreWebView2FocusChangedEventHandler, &ICoreWebView2Controller::add_LostFocus,
+                  &ICoreWebView2Controller::remove_LostFocus, L"LostFocus", &TWVBrowserEvents::OnLostFocus>,
+        TEventRow<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                  &ICoreWebView2Controller::add_AcceleratorKeyPressed,
+                  &ICoreWebView2Controller::remove_AcceleratorKeyPressed, L"AcceleratorKeyPressed",
+                  &TWVBrowserEvents::OnAcceleratorKeyPressed>>;
 
     enum class TState
     {
@@ -155,8 +170,7 @@ private:
     Microsoft::WRL::ComPtr<ICoreWebView2Environment> FEnvironment;
     Microsoft::WRL::ComPtr<ICoreWebView2Controller> FController;
     Microsoft::WRL::ComPtr<ICoreWebView2> FWebView;
-    TWebViewEvents FWebViewEvents;
-    TControllerEvents FControllerEvents;
+    TEventRegistrations<TWebViewEvents, ICoreWebView2, ICoreWebView2Controller> FEvents;
 };
 
 } // namespace wv

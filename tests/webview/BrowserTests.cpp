@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -318,6 +319,137 @@ TEST_F(BrowserTest, PassesTheFocusKeyAndProcessEventsOnAndTheHandledFlagBack)
     ReleaseEverything();
     EXPECT_EQ(FFake.LiveObjects(), 0);
 }
+
+// Each web-view event the runtime raises reaches the browser event of its own
+// name and no other: document and frame navigation come through one
+// interface, and so do got and lost focus, so only raising them tells them apart.
+TEST_F(BrowserTest, EachWebViewEventReachesTheBrowserEventOfItsOwnName)
+{
+    StartLoader(L"");
+    MakeWindow();
+    const HWND parent = FHost->Handle();
+    FBrowser->OnDocumentTitleChanged = [this](vcl::TObject*) {
+        FEvents.push_back(L"OnDocumentTitleChanged");
+    };
+    FBrowser->OnNavigationCompleted = [this](vcl::TObject*, auto...) {
+        FEvents.push_back(L"OnNavigationCompleted");
+    };
+    FBrowser->OnFrameNavigationCompleted = [this](vcl::TObject*, auto...) {
+        FEvents.push_back(L"OnFrameNavigationCompleted");
+    };
+    FBrowser->OnProcessFailed = [this](vcl::TObject*, auto...) { FEvents.push_back(L"OnProcessFailed"); };
+    FBrowser->OnGotFocus = [this](vcl::TObject*) { FEvents.push_back(L"OnGotFocus"); };
+    FBrowser->OnLostFocus = [this](vcl::TObject*) { FEvents.push_back(L"OnLostFocus"); };
+    FBrowser->OnAcceleratorKeyPressed = [this](vcl::TObject*, auto...) {
+        FEvents.push_back(L"OnAcceleratorKeyPressed");
+    };
+    ASSERT_TRUE(CreateAndWait());
+    const HWND view = FFake.ViewWindow(parent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(GetFocus(), view) << "the page has the focus already: GotFocus would not come";
+
+    struct Raising
+    {
+        const wchar_t* Event; // as the double raises it
+        std::function<bool()> Raise;
+        std::vector<std::wstring> Reaches;
+    };
+    // In this order: the focus in the page for the key and for losing it, and
+    // the browser process last, as it takes the view with it.
+    const Raising raisings[] = {
+        {L"DocumentTitleChanged",
+         [&] { return FFake.SetDocumentTitle(parent, L"Neu"); },
+         {L"OnDocumentTitleChanged"}},
+        {L"NavigationCompleted",
+         [&] { return FFake.CompleteNavigation(parent); },
+         {L"OnNavigationCompleted"}},
+        {L"FrameNavigationCompleted",
+         [&] { return FFake.CompleteFrameNavigation(parent); },
+         {L"OnFrameNavigationCompleted"}},
+        {L"GotFocus",
+         [&] {
+             FBrowser->MoveFocus();
+             return true;
+         },
+         {L"OnGotFocus"}},
+        {L"AcceleratorKeyPressed",
+         [&] {
+             return PumpMessagesUntil([&] { return GetFocus() == view; }) &&
+                    PostMessageW(view, WM_KEYDOWN, VK_F7, 1) &&
+                    PostMessageW(view, WM_KEYUP, VK_F7, 1 | (3u << 30));
+         },
+         {L"OnAcceleratorKeyPressed", L"OnAcceleratorKeyPressed"}},
+        {L"LostFocus",
+         [&] {
+             SetFocus(FFrame->Handle());
+             return true;
+         },
+         {L"OnLostFocus"}},
+        {L"ProcessFailed", [&] { return FFake.FailBrowserProcess(); }, {L"OnProcessFailed"}},
+    };
+    for (const Raising& raising : raisings)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(raising.Event)));
+        FEvents.clear();
+        ASSERT_TRUE(raising.Raise()) << "the double raised nothing";
+        EXPECT_TRUE(PumpMessagesUntil([&] { return FEvents.size() >= raising.Reaches.size(); }))
+            << "too little reached the browser";
+        EXPECT_EQ(FEvents, raising.Reaches);
+    }
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+class BrowserEventRefused : public BrowserTest, public ::testing::WithParamInterface<const wchar_t*>
+{
+};
+
+// A refused registration fails the creation with a message that names the
+// event, and every event added before it is removed again.
+TEST_P(BrowserEventRefused, FailsTheCreationNamingItAndRemovesTheOnesAdded)
+{
+    const std::wstring refused = GetParam();
+    StartLoader(L"refuse-add=" + refused + L":0x80070057");
+    MakeWindow();
+    FBrowser->SetDefaultURL(L"https://example.com/");
+    FFake.ClearRecord();
+
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !FEvents.empty(); }));
+
+    EXPECT_EQ(FEvents, std::vector<std::wstring>{L"error"});
+    EXPECT_EQ(FErrorCode, E_INVALIDARG);
+    EXPECT_TRUE(Contains(FErrorText, L"The web view could not be created: registering for " + refused +
+                                         L" failed, error " + Hex(E_INVALIDARG)))
+        << testing::PrintToString(FErrorText);
+    EXPECT_EQ(FFake.CountRecord(L"add " + refused + L" "), 0);
+    EXPECT_EQ(FFake.CountRecord(L"navigate "), 0);
+    const auto record = Lines(FFake.Record());
+    const int close = LineOf(record, L"close " + FParentText);
+    EXPECT_GE(close, 0) << testing::PrintToString(FFake.Record());
+    for (const wchar_t* event : {L"DocumentTitleChanged", L"NavigationCompleted", L"FrameNavigationCompleted",
+                                 L"ProcessFailed", L"GotFocus", L"LostFocus", L"AcceleratorKeyPressed"})
+    {
+        const int added = LineOf(record, L"add " + std::wstring(event) + L" ");
+        const int removed = LineOf(record, L"remove " + std::wstring(event) + L" ");
+        EXPECT_EQ(added >= 0, removed >= 0) << testing::PrintToString(std::wstring(event));
+        if (removed >= 0)
+        {
+            EXPECT_LT(removed, close) << testing::PrintToString(std::wstring(event));
+        }
+    }
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, BrowserEventRefused,
+                         ::testing::Values(L"DocumentTitleChanged", L"NavigationCompleted",
+                                           L"FrameNavigationCompleted", L"ProcessFailed", L"GotFocus",
+                                           L"LostFocus", L"AcceleratorKeyPressed"),
+                         [](const auto& info) {
+                             const std::wstring name = info.param;
+                             return std::string(name.begin(), name.end());
+                         });
 
 struct FailureCase
 {
