@@ -17,6 +17,10 @@ using ControllerHandler = wv2::ICoreWebView2CreateCoreWebView2ControllerComplete
 // The browser process of the moment, and how many environments of it live.
 unsigned browserProcess = 1;
 int environmentsOfIt = 0;
+// Requests so far, by which the script names single ones and the record
+// names a controller's environment.
+unsigned environmentRequests = 0;
+unsigned controllerRequests = 0;
 
 struct CoTaskMemFreer
 {
@@ -49,25 +53,27 @@ std::wstring TextOrNull(PCWSTR text)
 
 struct EnvironmentRequest
 {
-    EnvironmentRequest(EnvironmentHandler* handler, std::shared_ptr<const Script> script)
-        : handler(handler), script(std::move(script))
+    EnvironmentRequest(EnvironmentHandler* handler, std::shared_ptr<const Script> script, unsigned number)
+        : handler(handler), script(std::move(script)), number(number)
     {
     }
 
     void Complete() const
     {
         EnvironmentHandler* host = handler.get();
-        if (script->environment.kind == Outcome::Kind::FailLate)
+        const Outcome& outcome = script->EnvironmentOutcome(number);
+        if (outcome.kind == Outcome::Kind::FailLate)
         {
-            host->lpVtbl->Invoke(host, script->environment.hr, nullptr);
+            host->lpVtbl->Invoke(host, outcome.hr, nullptr);
             return;
         }
-        const Ref<Environment> environment = MakeObject<Environment>(script);
+        const Ref<Environment> environment = MakeObject<Environment>(script, number);
         host->lpVtbl->Invoke(host, S_OK, environment.get());
     }
 
     HostRef<EnvironmentHandler> handler;
     std::shared_ptr<const Script> script;
+    unsigned number;
     PendingToken pending;
 };
 
@@ -152,8 +158,8 @@ bool EndBrowserProcess()
     return true;
 }
 
-Environment::Environment(std::shared_ptr<const Script> script)
-    : ComObject(&kVtbl), FScript(std::move(script)), FScriptGeneration(ScriptGeneration()),
+Environment::Environment(std::shared_ptr<const Script> script, unsigned request)
+    : ComObject(&kVtbl), FScript(std::move(script)), FScriptGeneration(ScriptGeneration()), FRequest(request),
       FBrowserProcess(browserProcess)
 {
     ++environmentsOfIt;
@@ -181,18 +187,20 @@ HRESULT Environment::CreateController(HWND parent, ControllerHandler* handler)
         return E_INVALIDARG;
     if (parent != HWND_MESSAGE && !IsWindow(parent))
         return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
-    Record(L"controller parent=" + HandleText(parent));
+    const unsigned number = ++controllerRequests;
+    Record(L"controller parent=" + HandleText(parent) + L" environment=" + std::to_wstring(FRequest) +
+           L" process=" + std::to_wstring(FBrowserProcess));
     if (FBrowserProcess != browserProcess)
         return kBrowserGone;
     const std::shared_ptr<const Script> script = CurrentScript();
-    if (script->controller.kind == Outcome::Kind::FailNow)
-        return script->controller.hr;
+    const Outcome& outcome = script->ControllerOutcome(number);
+    if (outcome.kind == Outcome::Kind::FailNow)
+        return outcome.hr;
     Ref<Controller> controller;
     const HRESULT created = Controller::Create(parent, script, controller);
     if (FAILED(created))
         return created;
-    auto request =
-        std::make_shared<ControllerRequest>(handler, std::move(controller), parent, script->controller);
+    auto request = std::make_shared<ControllerRequest>(handler, std::move(controller), parent, outcome);
     return ScheduleCompletion(std::move(request), script->delayMs, false) ? S_OK : E_FAIL;
 }
 
@@ -209,12 +217,14 @@ HRESULT RequestEnvironment(PCWSTR browserFolder, PCWSTR userDataFolder,
     const bool hasOptions = ReadOptions(options);
     Record(L"environment browser=" + TextOrNull(browserFolder) + L" userdata=" + TextOrNull(userDataFolder) +
            L" options=" + (hasOptions ? L"yes" : L"no"));
+    const unsigned number = ++environmentRequests;
     if (!handler)
         return E_INVALIDARG;
-    if (script->environment.kind == Outcome::Kind::FailNow)
-        return script->environment.hr;
+    const Outcome& outcome = script->EnvironmentOutcome(number);
+    if (outcome.kind == Outcome::Kind::FailNow)
+        return outcome.hr;
     const UINT delayMs = script->delayMs;
-    auto request = std::make_shared<const EnvironmentRequest>(handler, std::move(script));
+    auto request = std::make_shared<const EnvironmentRequest>(handler, std::move(script), number);
     return PostTask(delayMs, [request] { request->Complete(); }) ? S_OK : E_FAIL;
 }
 

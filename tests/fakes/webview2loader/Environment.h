@@ -20,7 +20,8 @@ bool EndBrowserProcess();
 class Environment : public ComObject<Environment, wv2::ICoreWebView2Environment>
 {
 public:
-    explicit Environment(std::shared_ptr<const Script> script);
+    // `request`: which environment request of the library made it, from 1.
+    Environment(std::shared_ptr<const Script> script, unsigned request);
     ~Environment();
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
@@ -37,6 +38,7 @@ private:
     // another script: a view follows the script of the moment it was asked for.
     std::shared_ptr<const Script> FScript;
     unsigned FScriptGeneration;
+    unsigned FRequest;
     unsigned FBrowserProcess;
     // The views' thread outlives a closed view while the environment lives.
     ViewThreadHold FViewThread;

@@ -55,10 +55,32 @@ void ReadRefusedEvent(Script& script, std::wstring_view value)
     script.refusedEventResult = given ? static_cast<HRESULT>(hr) : E_FAIL;
 }
 
+// "environment-3" names the third environment request: true with its number.
+bool ReadNumbered(std::wstring_view key, std::wstring_view name, unsigned& request)
+{
+    unsigned long number = 0;
+    if (key.size() <= name.size() + 1 || key.substr(0, name.size()) != name || key[name.size()] != L'-' ||
+        !ReadNumber(key.substr(name.size() + 1), 10, number) || number == 0)
+        return false;
+    request = static_cast<unsigned>(number);
+    return true;
+}
+
+const Outcome& OutcomeOf(const std::map<unsigned, Outcome>& numbered, unsigned request, const Outcome& other)
+{
+    const auto found = numbered.find(request);
+    return found == numbered.end() ? other : found->second;
+}
+
 void ApplyItem(Script& script, std::wstring_view key, std::wstring_view value)
 {
     unsigned long number = 0;
-    if (key == L"environment")
+    unsigned request = 0;
+    if (ReadNumbered(key, L"environment", request))
+        script.environmentAt[request] = ReadOutcome(value);
+    else if (ReadNumbered(key, L"controller", request))
+        script.controllerAt[request] = ReadOutcome(value);
+    else if (key == L"environment")
         script.environment = ReadOutcome(value);
     else if (key == L"controller")
         script.controller = ReadOutcome(value);
@@ -90,6 +112,16 @@ std::wstring EnvironmentScript()
     return text;
 }
 } // namespace
+
+const Outcome& Script::EnvironmentOutcome(unsigned request) const
+{
+    return OutcomeOf(environmentAt, request, environment);
+}
+
+const Outcome& Script::ControllerOutcome(unsigned request) const
+{
+    return OutcomeOf(controllerAt, request, controller);
+}
 
 Script ParseScript(std::wstring_view text)
 {

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ struct Script
 {
     Outcome environment;
     Outcome controller;
+    // Outcomes of single requests, by their number since the library was
+    // loaded (1 for the first); every other request gets the one above.
+    std::map<unsigned, Outcome> environmentAt;
+    std::map<unsigned, Outcome> controllerAt;
     bool webViewFails = false;
     bool settingsFail = false;
     UINT delayMs = 0;
@@ -37,6 +42,9 @@ struct Script
     HRESULT refusedEventResult = E_FAIL;
     std::wstring recordPath;
     std::wstring runtimeVersion = L"120.0.2210.91";
+
+    const Outcome& EnvironmentOutcome(unsigned request) const;
+    const Outcome& ControllerOutcome(unsigned request) const;
 };
 
 // Items the double does not know are ignored, as are values it cannot read.

@@ -12,6 +12,9 @@
 //   controller=ok | fail-now:HR | fail-late:HR | null | twice
 //        null : completes with S_OK and no controller
 //        twice: completes with success a second time, one message later
+//   environment-N=..., controller-N=...   the same for the N-th request only
+//        (from 1, counted since the library was loaded, the numbers the
+//        record gives); it wins over the item without a number for that one
 //   webview=ok | fail        get_CoreWebView2 fails with E_FAIL
 //   settings=ok | fail       get_Settings fails with E_FAIL
 //   delay-ms=N               every completion waits N ms (a timer); default 0:
@@ -28,7 +31,9 @@
 //
 // Record. One line per call that matters, in order, "\n"-terminated:
 //   environment browser=<folder|(null)> userdata=<folder|(null)> options=<yes|no>
-//   controller parent=<HWND as 8 hex digits>
+//   controller parent=<HWND as 8 hex digits> environment=<n> process=<n>
+//        asked of the n-th environment requested, whose browser process is
+//        the one numbered so (the first is 1, see below)
 //   controller-done parent=<HWND> hr=<HR>
 //   bounds parent=<HWND> <left>,<top>,<right>,<bottom>
 //   visible parent=<HWND> <0|1>
@@ -88,7 +93,8 @@
 //     CreateCoreWebView2Controller fails at once with 0x80010108
 //     (RPC_E_DISCONNECTED, what COM callers of a dead process meet), and a
 //     controller request still pending completes with it. The next environment
-//     requested starts a new browser process.
+//     requested starts a new browser process, numbered one more, which can
+//     end in turn, as often as a test likes.
 //   - The render process of one view (kind 1): ProcessFailed, then the error
 //     page: DocumentTitleChanged to "Test double: error page (render process
 //     exited)" and a NavigationCompleted with IsSuccess FALSE, each posted; the

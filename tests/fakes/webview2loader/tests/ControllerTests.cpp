@@ -40,8 +40,9 @@ TEST_F(wv2fakeController, ControllerAddsItsWindowAtOnceAndCompletesLater)
     EXPECT_EQ(Call(controller.Get(), ControllerSlot::get_ParentWindow, &reported), S_OK);
     EXPECT_EQ(reported, parent.Handle());
     const std::wstring h = HandleText(parent.Handle());
-    EXPECT_EQ(fake.Record(),
-              L"controller parent=" + h + L"\ncontroller-done parent=" + h + L" hr=0x00000000\n");
+    EXPECT_EQ(fake.Record(), L"controller parent=" + h +
+                                 L" environment=1 process=1\ncontroller-done parent=" + h +
+                                 L" hr=0x00000000\n");
     done.invocations.clear();
 }
 
@@ -103,6 +104,65 @@ INSTANTIATE_TEST_SUITE_P(
                       ControllerCase{"Null", L"controller=null", S_OK, {S_OK}, false},
                       ControllerCase{"Twice", L"controller=twice", S_OK, {S_OK, S_OK}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A numbered item picks out one request, counted over every environment (the
+// requests here go to two in turn), as the record numbers them.
+struct NumberedControllerCase
+{
+    const char* name;
+    const wchar_t* script;
+    std::vector<HRESULT> returned;  // by the three requests, in order
+    std::vector<HRESULT> delivered; // E_PENDING: no completion
+};
+
+void PrintTo(const NumberedControllerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class wv2fakeNumberedController : public Wv2FakeTest,
+                                  public ::testing::WithParamInterface<NumberedControllerCase>
+{
+};
+
+TEST_P(wv2fakeNumberedController, FollowsTheItemOfItsNumber)
+{
+    const NumberedControllerCase& c = GetParam();
+    const ComPtr<IUnknown> environments[] = {MakeEnvironment(c.script), MakeEnvironment(c.script)};
+    ParentWindow parents[3];
+    std::vector<HRESULT> returned;
+    std::vector<HRESULT> delivered;
+    for (int i = 0; i < 3; ++i)
+    {
+        CompletionHandler done(IID_ControllerCompletedHandler);
+        returned.push_back(Call(environments[i % 2].Get(), EnvironmentSlot::CreateCoreWebView2Controller,
+                                parents[i].Handle(), static_cast<IUnknown*>(&done)));
+        PumpMessagesUntil([&] { return fake.PendingRequests() == 0; });
+        delivered.push_back(done.invocations.empty() ? E_PENDING : done.invocations[0].first);
+        done.invocations.clear();
+        const std::wstring line = L"controller parent=" + HandleText(parents[i].Handle()) + L" environment=" +
+                                  std::to_wstring(i % 2 + 1) + L" process=1";
+        EXPECT_EQ(fake.CountRecord(line), 1) << testing::PrintToString(fake.Record());
+    }
+    EXPECT_EQ(returned, c.returned);
+    EXPECT_EQ(delivered, c.delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, wv2fakeNumberedController,
+                         ::testing::Values(NumberedControllerCase{"SecondFailsNow",
+                                                                  L"controller-2=fail-now:0x80004005",
+                                                                  {S_OK, E_FAIL, S_OK},
+                                                                  {S_OK, E_PENDING, S_OK}},
+                                           NumberedControllerCase{"SecondFailsLate",
+                                                                  L"controller-2=fail-late:0x8007139F",
+                                                                  {S_OK, S_OK, S_OK},
+                                                                  {S_OK, HRESULT(0x8007139F), S_OK}},
+                                           NumberedControllerCase{
+                                               "TheNumberedOneWinsOverTheRest",
+                                               L"controller=fail-late:0x80004005;controller-3=ok",
+                                               {S_OK, S_OK, S_OK},
+                                               {E_FAIL, E_FAIL, S_OK}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A test may fail the first view and let the next one through.
 TEST_F(wv2fakeController, AScriptSetLaterAppliesToTheControllersAskedForAfterIt)

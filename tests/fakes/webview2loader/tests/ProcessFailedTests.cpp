@@ -117,6 +117,49 @@ TEST_F(wv2fakeProcessFailed, TheBrowserProcessTakesEveryViewWithItAndOnlyANewEnv
     EXPECT_EQ(b.failed.invocations.size(), 1u) << "a dead view dies only once";
 }
 
+// A host that makes its views again after each end: every new process works
+// until it ends in turn, and the record says which environment, of which
+// process, each view was asked of. Two environments a round, so the numbers
+// of the two differ.
+TEST_F(wv2fakeProcessFailed, TheBrowserProcessEndsAsOftenAsATestLikesAndTheRecordNamesEachViewsProcess)
+{
+    ParentWindow parent;
+    const std::wstring line = L"controller parent=" + HandleText(parent.Handle());
+    ComPtr<IUnknown> previous;
+    for (int process = 1; process <= 3; ++process)
+    {
+        const ComPtr<IUnknown> unused = MakeEnvironment();
+        const ComPtr<IUnknown> environment = MakeEnvironment();
+        const std::wstring numbers =
+            L" environment=" + std::to_wstring(2 * process) + L" process=" + std::to_wstring(process);
+        HeldView view(*this, environment.Get(), parent.Handle());
+        ASSERT_TRUE(view.webView) << "round " << process;
+        EXPECT_NE(parent.ViewWindow(), nullptr);
+        EXPECT_EQ(fake.CountRecord(line + numbers), 1) << testing::PrintToString(fake.Record());
+        if (previous)
+        {
+            // Asked of the environment of the process before: refused, and said so.
+            CompletionHandler refused(IID_ControllerCompletedHandler);
+            ParentWindow other;
+            EXPECT_EQ(Call(previous.Get(), EnvironmentSlot::CreateCoreWebView2Controller, other.Handle(),
+                           static_cast<IUnknown*>(&refused)),
+                      HRESULT(0x80010108));
+            EXPECT_EQ(fake.CountRecord(L"controller parent=" + HandleText(other.Handle()) + L" environment=" +
+                                       std::to_wstring(2 * process - 2) + L" process=" +
+                                       std::to_wstring(process - 1)),
+                      1);
+        }
+
+        ASSERT_TRUE(fake.FailBrowserProcess());
+        EXPECT_EQ(parent.ViewWindow(), nullptr);
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !view.failed.invocations.empty(); }));
+        EXPECT_EQ(view.Kinds(), std::vector<INT32>{0});
+        EXPECT_FALSE(fake.FailBrowserProcess()) << "round " << process << ": it ended already";
+        EXPECT_EQ(Call(view.controller.Get(), ControllerSlot::Close), S_OK);
+        previous = environment;
+    }
+}
+
 TEST_F(wv2fakeProcessFailed, AControllerStillBeingMadeWhenTheBrowserProcessEndsFailsLikeTheRefusedOnes)
 {
     const ComPtr<IUnknown> environment = MakeEnvironment(L"delay-ms=200");
