@@ -133,10 +133,13 @@ bool TWVLoader::InitializeCom()
 bool TWVLoader::RequestEnvironment()
 {
     FState = TState::Pending;
-    HRESULT result = wv::RequestEnvironment(
-        FCreateEnvironment, FBrowserExecPath, FUserDataFolder,
-        {FAdditionalBrowserArguments, FLanguage, FTargetCompatibleBrowserVersion, FAllowSingleSignOn}, FLink,
-        &TWVLoader::EnvironmentCompleted);
+    FRequest = {
+        FBrowserExecPath,
+        FUserDataFolder,
+        {FAdditionalBrowserArguments, FLanguage, FTargetCompatibleBrowserVersion, FAllowSingleSignOn}};
+    HRESULT result =
+        wv::RequestEnvironment(FCreateEnvironment, FRequest.BrowserExecPath, FRequest.UserDataFolder,
+                               FRequest.Settings, FLink, &TWVLoader::EnvironmentCompleted);
     if (SUCCEEDED(result))
         return true;
     if (FState == TState::Pending)
@@ -163,6 +166,82 @@ void TWVLoader::EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environment
     TLoaderNotifyEvent handler = OnEnvironmentCreated;
     if (handler && *handler)
         (*handler)(this);
+}
+
+bool TWVLoader::RenewEnvironment()
+{
+    if (FState != TState::Initialized)
+        return false;
+    if (FRenewing)
+        return true;
+    FRenewing = true;
+    HRESULT result =
+        wv::RequestEnvironment(FCreateEnvironment, FRequest.BrowserExecPath, FRequest.UserDataFolder,
+                               FRequest.Settings, FLink, &TWVLoader::RenewalCompleted);
+    if (SUCCEEDED(result))
+        return true;
+    // Nobody waits yet: the waits begin once this has returned true.
+    FRenewing = false;
+    AddEntry(L"The WebView2 Runtime refused to create a new browser environment after its browser process "
+             L"ended: " +
+             HResultText(result) + L". " + DescribeUserDataFolder(FRequest.UserDataFolder));
+    return false;
+}
+
+void TWVLoader::RenewalCompleted(HRESULT ErrorCode, ICoreWebView2Environment* Environment)
+{
+    if (!FRenewing)
+        return;
+    FRenewing = false;
+    HRESULT result = SUCCEEDED(ErrorCode) && !Environment ? E_FAIL : ErrorCode;
+    if (SUCCEEDED(result))
+        FEnvironment = Environment;
+    else
+        AddEntry(L"The WebView2 Runtime could not create a new browser environment after its browser "
+                 L"process ended: " +
+                 HResultText(result) + L". " + DescribeUserDataFolder(FRequest.UserDataFolder));
+    TellWaiters(result);
+    // A copy: the handler may rebind the event.
+    TOnEnvironmentRenewedEvent handler = OnEnvironmentRenewed;
+    if (handler)
+        handler(this, result);
+}
+
+bool TWVLoader::WaitForRenewal(vcl::TComponent* Waiter, TOnEnvironmentRenewedEvent Done)
+{
+    if (!FRenewing || !Waiter)
+        return false;
+    for (TWaiter& waiter : FWaiters)
+        if (waiter.Component == Waiter)
+        {
+            waiter.Done = Done;
+            return true;
+        }
+    FWaiters.push_back({Waiter, Done});
+    FreeNotification(Waiter);
+    return true;
+}
+
+void TWVLoader::TellWaiters(HRESULT Result)
+{
+    // One at a time from the list itself: a waiter's call may free another
+    // waiter, whose free notification then takes it off the list.
+    while (!FWaiters.empty())
+    {
+        TWaiter waiter = FWaiters.front();
+        FWaiters.erase(FWaiters.begin());
+        RemoveFreeNotification(waiter.Component);
+        if (waiter.Done)
+            waiter.Done(this, Result);
+    }
+}
+
+void TWVLoader::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation)
+{
+    vcl::TComponent::Notification(AComponent, Operation);
+    if (Operation == vcl::opRemove)
+        std::erase_if(FWaiters,
+                      [AComponent](const TWaiter& waiter) { return waiter.Component == AComponent; });
 }
 
 void TWVLoader::AddEntry(const std::wstring& Entry)

@@ -3,6 +3,7 @@
 // environment that every browser of the program shares.
 #pragma once
 #include "WebView2.h"
+#include "uWVEnvironmentOptions.h"
 #include "uWVVersion.h"
 
 #include "Classes.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wv
 {
@@ -34,6 +36,8 @@ inline constexpr wchar_t LoaderLibraryName[] = L"WebView2Loader.dll";
 // A reference-counted callable: whoever binds it keeps a reference, and the
 // loader keeps another until it is destroyed.
 using TLoaderNotifyEvent = std::shared_ptr<const std::function<void(vcl::TObject* Sender)>>;
+// The answer to a renewal of the shared environment: S_OK, or the runtime's error.
+using TOnEnvironmentRenewedEvent = vcl::TMethod<void(vcl::TObject* Sender, HRESULT aResult)>;
 
 class TLibrary;
 class TWVBrowser;
@@ -99,8 +103,37 @@ public:
     // The error log: every entry so far, in order, each followed by CR LF.
     const std::wstring& ErrorMessage() const { return FErrorMessage; }
 
-    // The shared environment while Initialized, otherwise null.
+    // The shared environment while Initialized, otherwise null. Once its
+    // browser process has ended it is that process's (every request on it
+    // fails) until a renewal replaces it.
     ICoreWebView2Environment* CoreWebView2Environment() const { return FEnvironment.Get(); }
+
+    // Renewal. The browser process behind the shared environment has ended
+    // and every web view of it with it. This asks the runtime, through the
+    // library already loaded, for a new environment with the options and
+    // user-data folder of the first request: a new browser process for a run
+    // that had one, so none of the start's checks runs again. Initialized and
+    // InitializationError keep their values throughout, whatever the answer,
+    // and OnEnvironmentCreated is not invoked again. True while the request
+    // is pending (a call meanwhile joins it); false when there is nothing to
+    // renew (the environment does not exist yet, or the start failed) or the
+    // runtime refused at once, which adds an entry to the error log.
+    bool RenewEnvironment();
+    bool RenewingEnvironment() const { return FRenewing; }
+    // `Done` runs once, when the pending renewal is answered, before
+    // OnEnvironmentRenewed; a waiter freed before then is forgotten, and a
+    // second wait of the same waiter replaces its first. False, and nothing
+    // kept, when no renewal is pending: the environment is as it will stay.
+    bool WaitForRenewal(vcl::TComponent* Waiter, TOnEnvironmentRenewedEvent Done);
+    // Runs inside the runtime's answer to a renewal, from the message loop
+    // (post whatever opens a box): S_OK, and CoreWebView2Environment is the
+    // new environment; otherwise the runtime's error, which the error log
+    // also gets, and the ended one stays. A loader freed meanwhile calls
+    // nobody.
+    TOnEnvironmentRenewedEvent OnEnvironmentRenewed;
+
+protected:
+    void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
 private:
     friend class TWVBrowser;
@@ -120,6 +153,8 @@ private:
     bool InitializeCom();
     bool RequestEnvironment();
     void EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environment* Environment);
+    void RenewalCompleted(HRESULT ErrorCode, ICoreWebView2Environment* Environment);
+    void TellWaiters(HRESULT Result);
     std::wstring LibraryPath() const;
 
     void AddEntry(const std::wstring& Entry);
@@ -142,7 +177,23 @@ private:
     std::wstring FTargetCompatibleBrowserVersion;
     bool FAllowSingleSignOn = false;
 
+    // What the first request handed the runtime, for every renewal.
+    struct TRequest
+    {
+        std::wstring BrowserExecPath;
+        std::wstring UserDataFolder;
+        TEnvironmentSettings Settings;
+    };
+    struct TWaiter
+    {
+        vcl::TComponent* Component;
+        TOnEnvironmentRenewedEvent Done;
+    };
+
     TState FState = TState::NotStarted;
+    TRequest FRequest;
+    bool FRenewing = false;
+    std::vector<TWaiter> FWaiters;
     std::wstring FErrorMessage;
     bool FComInitialized = false;
     // The library first: members go in reverse order, so the environment is

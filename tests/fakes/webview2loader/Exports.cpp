@@ -217,14 +217,18 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
         }
         else if (reason == DLL_PROCESS_DETACH)
         {
-            RecordUnload(LiveCount());
             // FreeLibrary (not the end of the process): the windows whose
             // procedures live in this library must go before the code does.
             // The view windows are gone already: while any lives, the view
-            // thread's reference keeps the library loaded.
+            // thread's reference keeps the library loaded. A request still
+            // pending goes with the dispatcher's window, and its reference on
+            // the host's handler with it, before the count: the host had
+            // no way to take that one back.
+            if (!reserved)
+                CloseDispatcherOfThisThread();
+            RecordUnload(LiveCount());
             if (!reserved)
             {
-                CloseDispatcherOfThisThread();
                 ViewWindow::UnregisterViewClass();
                 UnregisterViewThreadClass();
             }

@@ -28,6 +28,8 @@
 //   record=PATH              append every record line to this file instead of
 //                            keeping it for WV2Fake_Record, and a line
 //                            "detach live=N" when the library is unloaded
+//                            (N as WV2Fake_LiveObjects, once FreeLibrary has
+//                            dropped the requests still pending)
 //
 // Record. One line per call that matters, in order, "\n"-terminated:
 //   environment browser=<folder|(null)> userdata=<folder|(null)> options=<yes|no>

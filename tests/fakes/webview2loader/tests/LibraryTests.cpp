@@ -312,6 +312,30 @@ TEST(wv2fakeFiles, RecordFileEndsWithWhatWasStillAliveAtUnload)
     }
 }
 
+// A host that goes while it still waits for an environment (a program
+// closed before the runtime answered) leaks nothing: the request goes with
+// the library, which lets go of the host's handler without calling it.
+TEST(wv2fakeFiles, ARequestStillPendingAtUnloadGoesWithTheLibrary)
+{
+    testing_support::TempDir folder;
+    const std::wstring path = folder.File(L"record.txt");
+    const testing_support::ScopedEnvironmentVariable script(L"WV2FAKE_SCRIPT",
+                                                            L"record=" + path + L";delay-ms=60000");
+    const ComApartment apartment;
+    CompletionHandler done(IID_EnvironmentCompletedHandler);
+    {
+        const Loader loader;
+        ASSERT_TRUE(loader.Loaded());
+        ASSERT_EQ(loader.createWithOptions(nullptr, nullptr, nullptr, &done), S_OK);
+        EXPECT_EQ(done.HeldByDouble(), 1u);
+    }
+    EXPECT_EQ(GetModuleHandleW(L"WebView2Loader.dll"), nullptr);
+    EXPECT_EQ(done.HeldByDouble(), 0u);
+    EXPECT_TRUE(done.invocations.empty());
+    EXPECT_EQ(testing_support::ReadFileBytes(path),
+              "environment browser=(null) userdata=(null) options=no\ndetach live=0\n");
+}
+
 // A host that unloads the library while it still holds a view: FreeLibrary
 // returns at once, and the view's window, whose code is the library's, goes
 // on working until its parent goes. The process then ends as usual.
