@@ -8,6 +8,7 @@
 #include "uWVSystem.h"
 
 #include <atomic>
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -49,6 +50,14 @@ struct TEnvironmentCreated
     using Interface = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 };
 
+// Row `AIndex` of a table as a call of the browser's handler.
+template <class ATable, std::size_t AIndex>
+struct TTableRow
+{
+    using Row = typename ATable::template Row<AIndex>;
+    using Interface = typename Row::Interface;
+};
+
 // The base of the browser's handler for one call (a completion, or a row of
 // the browser's web-view events): its Invoke passes the call on to the
 // handler's Invoked for `Call`. An interface that serves two rows is a base
@@ -79,19 +88,24 @@ public:
 
 // A slot for each of `Calls`, then one for each row of `Table`, in that order:
 // the first call's interface is the object's IUnknown.
-template <class Handler, class Table, class... Calls>
-class TInvokeSlots;
+template <class Handler, class Table, class RowIndices, class... Calls>
+class TInvokeSlotsOf;
 
-template <class Handler, class... Rows, class... Calls>
-class TInvokeSlots<Handler, TEventTable<Rows...>, Calls...> : public TInvokeSlot<Handler, Calls>...,
-                                                              public TInvokeSlot<Handler, Rows>...
+template <class Handler, class Table, std::size_t... RowIndex, class... Calls>
+class TInvokeSlotsOf<Handler, Table, std::index_sequence<RowIndex...>, Calls...>
+    : public TInvokeSlot<Handler, Calls>..., public TInvokeSlot<Handler, TTableRow<Table, RowIndex>>...
 {
 public:
-    // The interface pointer of one call or row, the one to hand to the runtime for it.
+    // The interface pointer of one call, the one to hand to the runtime for it.
     template <class Call>
     typename Call::Interface* For()
     {
         return static_cast<TInvokeSlot<Handler, Call>*>(this);
+    }
+    template <std::size_t Index>
+    typename Table::template Row<Index>::Interface* ForRow()
+    {
+        return For<TTableRow<Table, Index>>();
     }
 
 protected:
@@ -99,12 +113,13 @@ protected:
     // (navigation of the document and of frames, focus got and lost) answers
     // with its first row's slot: a query names an interface, not an event,
     // and either slot is a true answer for it. The runtime raises each event
-    // through the pointer registered for it (For), so this answer never
+    // through the pointer registered for it (ForRow), so this answer never
     // decides which event runs.
     void* Find(REFIID Riid)
     {
         void* found = nullptr;
-        static_cast<void>((Answer<Calls>(Riid, found) || ...) || (Answer<Rows>(Riid, found) || ...));
+        static_cast<void>((Answer<Calls>(Riid, found) || ...) ||
+                          (Answer<TTableRow<Table, RowIndex>>(Riid, found) || ...));
         return found;
     }
 
@@ -118,6 +133,9 @@ private:
         return true;
     }
 };
+
+template <class Handler, class Table, class... Calls>
+using TInvokeSlots = TInvokeSlotsOf<Handler, Table, std::make_index_sequence<Table::Size>, Calls...>;
 
 } // namespace
 
@@ -144,11 +162,12 @@ public:
     void Invoked(TControllerCreated, HRESULT ErrorCode, ICoreWebView2Controller* Controller);
     void Invoked(TEnvironmentCreated, HRESULT ErrorCode, ICoreWebView2Environment* Environment);
     // A row's event: its browser event, while there is a browser.
-    template <class Row, class... Args>
-    void Invoked(Row, Args... args)
+    template <class Table, std::size_t Index, class... Args>
+    void Invoked(TTableRow<Table, Index>, Args... args)
     {
         if (FBrowser)
-            Raise(FBrowser->*Row::Raises, static_cast<vcl::TObject*>(FBrowser), args...);
+            Raise(FBrowser->*TTableRow<Table, Index>::Row::Raises, static_cast<vcl::TObject*>(FBrowser),
+                  args...);
     }
 
 private:

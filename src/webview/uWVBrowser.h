@@ -106,26 +106,33 @@ private:
     // it is passed on to. The handler object's interfaces, the registrations
     // and their removal, and the dispatch all follow from these rows, in this
     // order; an event more is a row more.
-    using TWebViewEvents = TEventTable<
-        TEventRow<ICoreWebView2DocumentTitleChangedEventHandler, &ICoreWebView2::add_DocumentTitleChanged,
-                  &ICoreWebView2::remove_DocumentTitleChanged, L"DocumentTitleChanged",
-                  &TWVBrowserEvents::OnDocumentTitleChanged>,
-        TEventRow<ICoreWebView2NavigationCompletedEventHandler, &ICoreWebView2::add_NavigationCompleted,
-                  &ICoreWebView2::remove_NavigationCompleted, L"NavigationCompleted",
-                  &TWVBrowserEvents::OnNavigationCompleted>,
-        TEventRow<ICoreWebView2NavigationCompletedEventHandler, &ICoreWebView2::add_FrameNavigationCompleted,
-                  &ICoreWebView2::remove_FrameNavigationCompleted, L"FrameNavigationCompleted",
-                  &TWVBrowserEvents::OnFrameNavigationCompleted>,
-        TEventRow<ICoreWebView2ProcessFailedEventHandler, &ICoreWebView2::add_ProcessFailed,
-                  &ICoreWebView2::remove_ProcessFailed, L"ProcessFailed", &TWVBrowserEvents::OnProcessFailed>,
-        TEventRow<ICoreWebView2FocusChangedEventHandler, &ICoreWebView2Controller::add_GotFocus,
-                  &ICoreWebView2Controller::remove_GotFocus, L"GotFocus", &TWVBrowserEvents::OnGotFocus>,
-        TEventRow<ICoreWebView2FocusChangedEventHandler, &ICoreWebView2Controller::add_LostFocus,
-                  &ICoreWebView2Controller::remove_LostFocus, L"LostFocus", &TWVBrowserEvents::OnLostFocus>,
-        TEventRow<ICoreWebView2AcceleratorKeyPressedEventHandler,
-                  &ICoreWebView2Controller::add_AcceleratorKeyPressed,
-                  &ICoreWebView2Controller::remove_AcceleratorKeyPressed, L"AcceleratorKeyPressed",
-                  &TWVBrowserEvents::OnAcceleratorKeyPressed>>;
+    struct TWebViewEvents
+        : TEventTable<
+              TEventRow<ICoreWebView2DocumentTitleChangedEventHandler,
+                        &ICoreWebView2::add_DocumentTitleChanged, &ICoreWebView2::remove_DocumentTitleChanged,
+                        L"DocumentTitleChanged", &TWVBrowserEvents::OnDocumentTitleChanged>,
+              TEventRow<ICoreWebView2NavigationCompletedEventHandler, &ICoreWebView2::add_NavigationCompleted,
+                        &ICoreWebView2::remove_NavigationCompleted, L"NavigationCompleted",
+                        &TWVBrowserEvents::OnNavigationCompleted>,
+              TEventRow<ICoreWebView2NavigationCompletedEventHandler,
+                        &ICoreWebView2::add_FrameNavigationCompleted,
+                        &ICoreWebView2::remove_FrameNavigationCompleted, L"FrameNavigationCompleted",
+                        &TWVBrowserEvents::OnFrameNavigationCompleted>,
+              TEventRow<ICoreWebView2ProcessFailedEventHandler, &ICoreWebView2::add_ProcessFailed,
+                        &ICoreWebView2::remove_ProcessFailed, L"ProcessFailed",
+                        &TWVBrowserEvents::OnProcessFailed>,
+              TEventRow<ICoreWebView2FocusChangedEventHandler, &ICoreWebView2Controller::add_GotFocus,
+                        &ICoreWebView2Controller::remove_GotFocus, L"GotFocus",
+                        &TWVBrowserEvents::OnGotFocus>,
+              TEventRow<ICoreWebView2FocusChangedEventHandler, &ICoreWebView2Controller::add_LostFocus,
+                        &ICoreWebView2Controller::remove_LostFocus, L"LostFocus",
+                        &TWVBrowserEvents::OnLostFocus>,
+              TEventRow<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                        &ICoreWebView2Controller::add_AcceleratorKeyPressed,
+                        &ICoreWebView2Controller::remove_AcceleratorKeyPressed, L"AcceleratorKeyPressed",
+                        &TWVBrowserEvents::OnAcceleratorKeyPressed>>
+    {
+    };
 
     enum class TState
     {

@@ -69,22 +69,25 @@ struct TEventRow
                   "the row's add_ and remove_ methods belong to one source");
 };
 
-// The rows of a table, in the order their events are added.
+// The rows of a table, in the order their events are added. A table is best
+// declared as a class of its own that derives from this: what is named after
+// it (the handler's interfaces, in the program's type information) then
+// carries its short name rather than every row.
 template <class... Rows>
 struct TEventTable
 {
+    static constexpr std::size_t Size = sizeof...(Rows);
+    template <std::size_t Index>
+    using Row = std::tuple_element_t<Index, std::tuple<Rows...>>;
     // The rows' names in their order, for the message about one that could not be added.
     static constexpr const wchar_t* Names[] = {Rows::Name...};
 };
 
-// The sources held once each and a token per row; what to remove each with is
-// fixed in its row when the program is built, so a browser window keeps only
-// the tokens.
+// The sources held once each and a token per row of `Table`; what to remove
+// each with is fixed in its row when the program is built, so a browser
+// window keeps only the tokens.
 template <class Table, class... Sources>
-class TEventRegistrations;
-
-template <class... Rows, class... Sources>
-class TEventRegistrations<TEventTable<Rows...>, Sources...>
+class TEventRegistrations
 {
 public:
     TEventRegistrations() = default;
@@ -93,17 +96,15 @@ public:
     ~TEventRegistrations() { Remove(); }
 
     // Adds the rows' events in order, each with the interface that
-    // `AHandler.For<Row>()` gives for its row, and stops at the first a source
-    // refuses: its result comes back and Added() says which row it was. The
-    // ones added before it stay until Remove.
+    // `AHandler.ForRow<Index>()` gives for its row, and stops at the first a
+    // source refuses: its result comes back and Added() says which row it was.
+    // The ones added before it stay until Remove.
     template <class Handler>
     HRESULT Add(Handler& AHandler, Microsoft::WRL::ComPtr<Sources>... ASources)
     {
         Remove();
-        FSources = std::tuple<Microsoft::WRL::ComPtr<Sources>...>(std::move(ASources)...);
-        HRESULT result = S_OK;
-        static_cast<void>((AddOne<Rows>(AHandler.template For<Rows>(), result) && ...));
-        return result;
+        FSources = TSources(std::move(ASources)...);
+        return AddRows(AHandler, std::make_index_sequence<Table::Size>{});
     }
 
     // How many events are registered: after a refused Add, the index of the refused row.
@@ -112,24 +113,36 @@ public:
     // Removes every registration now; then this holds none.
     void Remove()
     {
-        std::tuple<Microsoft::WRL::ComPtr<Sources>...> sources = std::move(FSources);
+        const TSources sources = std::move(FSources);
         const std::size_t added = std::exchange(FAdded, 0);
-        RemoveFirst(sources, added, std::index_sequence_for<Rows...>{});
+        RemoveRows(sources, added, std::make_index_sequence<Table::Size>{});
     }
 
 private:
-    template <class Row>
-    typename Row::Source* SourceOf(const std::tuple<Microsoft::WRL::ComPtr<Sources>...>& FromSources) const
+    using TSources = std::tuple<Microsoft::WRL::ComPtr<Sources>...>;
+    template <std::size_t Index>
+    using TRow = typename Table::template Row<Index>;
+
+    template <std::size_t Index>
+    static typename TRow<Index>::Source* SourceOf(const TSources& FromSources)
     {
-        return std::get<Microsoft::WRL::ComPtr<typename Row::Source>>(FromSources).Get();
+        return std::get<Microsoft::WRL::ComPtr<typename TRow<Index>::Source>>(FromSources).Get();
     }
 
-    template <class Row>
-    bool AddOne(typename Row::Interface* AHandler, HRESULT& Result)
+    template <class Handler, std::size_t... Index>
+    HRESULT AddRows(Handler& AHandler, std::index_sequence<Index...>)
+    {
+        HRESULT result = S_OK;
+        static_cast<void>((AddRow<Index>(AHandler.template ForRow<Index>(), result) && ...));
+        return result;
+    }
+
+    template <std::size_t Index>
+    bool AddRow(typename TRow<Index>::Interface* AHandler, HRESULT& Result)
     {
         EventRegistrationToken token{};
-        typename Row::Source* source = SourceOf<Row>(FSources);
-        Result = source ? (source->*Row::Add)(AHandler, &token) : E_POINTER;
+        typename TRow<Index>::Source* source = SourceOf<Index>(FSources);
+        Result = source ? (source->*TRow<Index>::Add)(AHandler, &token) : E_POINTER;
         if (FAILED(Result))
             return false;
         FTokens[FAdded++] = token;
@@ -137,21 +150,15 @@ private:
     }
 
     template <std::size_t... Index>
-    void RemoveFirst(const std::tuple<Microsoft::WRL::ComPtr<Sources>...>& FromSources, std::size_t Count,
-                     std::index_sequence<Index...>)
+    void RemoveRows(const TSources& FromSources, std::size_t Count, std::index_sequence<Index...>)
     {
-        static_cast<void>(((Index < Count ? RemoveOne<Rows>(FromSources, FTokens[Index]) : void()), ...));
+        static_cast<void>(
+            ((Index < Count ? (SourceOf<Index>(FromSources)->*TRow<Index>::Remove)(FTokens[Index]) : S_OK),
+             ...));
     }
 
-    template <class Row>
-    void RemoveOne(const std::tuple<Microsoft::WRL::ComPtr<Sources>...>& FromSources,
-                   EventRegistrationToken Token)
-    {
-        (SourceOf<Row>(FromSources)->*Row::Remove)(Token);
-    }
-
-    std::array<EventRegistrationToken, sizeof...(Rows)> FTokens{};
-    std::tuple<Microsoft::WRL::ComPtr<Sources>...> FSources;
+    std::array<EventRegistrationToken, Table::Size> FTokens{};
+    TSources FSources;
     unsigned char FAdded = 0;
 };
 
