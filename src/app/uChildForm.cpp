@@ -10,15 +10,6 @@ const wchar_t* const BrowserProcessGoneMessage =
 
 namespace
 {
-// Work that a runtime callback hands to the message loop, posted to the window itself,
-// so a window closed meanwhile takes it along.
-enum : UINT
-{
-    WM_PAGEFOCUSED = WM_APP + 0x10,
-    WM_RUNMDIKEY,
-    WM_BROWSERPROCESSGONE,
-};
-
 // The page's window belongs to the browser process, so the frame's loop never
 // sees keys typed into it: these are the keys the loop would take for itself.
 bool IsMDIKey(UINT Key, bool Shift)
@@ -103,8 +94,10 @@ void TMDIChild::WVBrowser1InitializationError(vcl::TObject* /*Sender*/, HRESULT 
 void TMDIChild::WVBrowser1GotFocus(vcl::TObject* /*Sender*/)
 {
     // A click into the page of a window behind the active one reaches us only
-    // this way: the page's window keeps the click to itself.
-    PostMessageW(Handle(), WM_PAGEFOCUSED, 0, 0);
+    // this way: the page's window keeps the click to itself. Left to the
+    // loop, as all work of the runtime's callbacks: a window closed meanwhile
+    // takes it along.
+    PostCall([this] { ActivateFromPage(); });
 }
 
 void TMDIChild::WVBrowser1AcceleratorKeyPressed(vcl::TObject* /*Sender*/,
@@ -131,14 +124,14 @@ void TMDIChild::WVBrowser1AcceleratorKeyPressed(vcl::TObject* /*Sender*/,
     if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN || status.IsMenuKeyDown || status.WasKeyDown ||
         GetKeyState(VK_CONTROL) >= 0 || !IsMDIKey(key, GetKeyState(VK_SHIFT) < 0))
         return;
+    HWND wnd = HandleIfAllocated();
     INT lParam = 0;
     aArgs->get_KeyEventLParam(&lParam);
-    const WPARAM command = MDIKeyCommand(Handle(), key, lParam);
-    if (!command)
+    const WPARAM command = wnd ? MDIKeyCommand(wnd, key, lParam) : 0;
+    if (!command || !PostCall([this, command] { RunMDIKey(command); }))
         return;
     aArgs->put_Handled(TRUE);
     MDIKeyDown = key;
-    PostMessageW(Handle(), WM_RUNMDIKEY, command, key);
 }
 
 void TMDIChild::WVBrowser1ProcessFailed(vcl::TObject* /*Sender*/, ICoreWebView2* /*aWebView*/,
@@ -150,7 +143,7 @@ void TMDIChild::WVBrowser1ProcessFailed(vcl::TObject* /*Sender*/, ICoreWebView2*
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     if (aArgs && SUCCEEDED(aArgs->get_ProcessFailedKind(&kind)) &&
         kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
-        PostMessageW(Handle(), WM_BROWSERPROCESSGONE, 0, 0);
+        PostCall([this] { ReportBrowserProcessGone(); });
 }
 
 void TMDIChild::ActivateFromPage()
@@ -172,7 +165,7 @@ void TMDIChild::RunMDIKey(WPARAM Command)
 {
     // What the frame's loop sends the active window for the key; SC_CLOSE
     // closes it exactly as its close box does.
-    SendMessageW(Handle(), WM_SYSCOMMAND, Command, 0);
+    SendMessageW(HandleIfAllocated(), WM_SYSCOMMAND, Command, 0);
 }
 
 void TMDIChild::ReportBrowserProcessGone()
@@ -215,15 +208,6 @@ LRESULT TMDIChild::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
             return 0;
         }
         return TForm::WndProc(Msg, WParam, LParam);
-    case WM_PAGEFOCUSED:
-        ActivateFromPage();
-        return 0;
-    case WM_RUNMDIKEY:
-        RunMDIKey(WParam);
-        return 0;
-    case WM_BROWSERPROCESSGONE:
-        ReportBrowserProcessGone();
-        return 0;
     default:
         return TForm::WndProc(Msg, WParam, LParam);
     }

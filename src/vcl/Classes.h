@@ -27,11 +27,13 @@ public:
 // browser window has a dozen). It takes a callable that fits in one pointer
 // and copies as plain bytes: a handler bound with Bind below, or a lambda that
 // captures one pointer. Anything larger is refused when the program is built.
-template <class Signature>
+// A call posted for later (Controls.h) is the same with room for two words:
+// its object and one argument.
+template <class Signature, std::size_t Words = 1>
 class TMethod;
 
-template <class... Args>
-class TMethod<void(Args...)>
+template <std::size_t Words, class... Args>
+class TMethod<void(Args...), Words>
 {
 public:
     TMethod() = default;
@@ -41,7 +43,7 @@ public:
     TMethod(Call ACall) : FCode(&Run<Call>)
     {
         static_assert(sizeof(Call) <= sizeof(FData) && alignof(Call) <= alignof(void*),
-                      "an event holds one pointer: capture the object only");
+                      "an event holds one pointer, a posted call two: capture no more");
         static_assert(std::is_trivially_copyable_v<Call> && std::is_trivially_destructible_v<Call>,
                       "an event is copied as plain bytes");
         ::new (static_cast<void*>(FData)) Call(ACall);
@@ -57,7 +59,7 @@ private:
         (*std::launder(reinterpret_cast<const Call*>(Data)))(std::forward<Args>(args)...);
     }
 
-    alignas(void*) unsigned char FData[sizeof(void*)] = {};
+    alignas(void*) unsigned char FData[Words * sizeof(void*)] = {};
     void (*FCode)(const unsigned char*, Args...) = nullptr;
 };
 

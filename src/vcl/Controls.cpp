@@ -172,6 +172,8 @@ void TWinControl::Detach()
         SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
     FDefWndProc = nullptr;
     FHandle = nullptr;
+    // They were for the window that is going.
+    FPendingCalls.clear();
 }
 
 void TWinControl::DestroyWnd()
@@ -206,6 +208,11 @@ LRESULT TWinControl::Dispatch(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     try
     {
+        if (Msg == CM_POSTEDCALL)
+        {
+            RunPostedCall(WParam, LParam);
+            return 0;
+        }
         if (Msg == WM_NCDESTROY)
         {
             LRESULT result = DefaultHandler(Msg, WParam, LParam);
@@ -221,6 +228,33 @@ LRESULT TWinControl::Dispatch(UINT Msg, WPARAM WParam, LPARAM LParam)
         OutputDebugStringW(L"Zafirel: an exception was stopped at a window procedure\r\n");
         return 0;
     }
+}
+
+bool TWinControl::PostCall(TPostedCall Call)
+{
+    if (!FHandle || !Call)
+        return false;
+    // The serial wraps; the thread's queue never holds 65536 calls of one control.
+    const unsigned short serial = ++FLastPostSerial;
+    FPendingCalls.push_back({serial, Call});
+    if (PostMessageW(FHandle, CM_POSTEDCALL, reinterpret_cast<WPARAM>(this), serial))
+        return true;
+    FPendingCalls.pop_back();
+    return false;
+}
+
+void TWinControl::RunPostedCall(WPARAM Target, LPARAM Serial)
+{
+    // A message that names another control, or a call dropped since, runs nothing.
+    if (Target != reinterpret_cast<WPARAM>(this))
+        return;
+    auto it = std::find_if(FPendingCalls.begin(), FPendingCalls.end(),
+                           [Serial](const TPendingCall& pending) { return pending.Serial == Serial; });
+    if (it == FPendingCalls.end())
+        return;
+    const TPostedCall call = it->Call;
+    FPendingCalls.erase(it);
+    call(); // may free the control: nothing here touches `this` after it
 }
 
 LRESULT TWinControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)

@@ -17,7 +17,7 @@ namespace vcl
 enum : UINT
 {
     CM_BASE = WM_APP + 0x3A00,
-    CM_RELEASE = CM_BASE + 1,       // a form frees itself, back in the message loop
+    CM_POSTEDCALL = CM_BASE + 1,    // runs a call posted with PostCall
     CM_ANCESTORMOVED = CM_BASE + 2, // a window above this one moved on the screen
     CM_FOCUSCHANGED = CM_BASE + 3,  // to a form: one of its windows took the focus
     CN_COMMAND = CM_BASE + 4,       // WM_COMMAND, reflected to the control that sent it
@@ -32,6 +32,10 @@ enum TAlign : unsigned char
     alTop,
     alClient
 };
+
+// A call for the message loop: a function and at most two words it captures
+// (the object it runs on and one argument), held by value without allocating.
+using TPostedCall = TMethod<void(), 2>;
 
 struct TCreateParams
 {
@@ -82,6 +86,18 @@ public:
 
     static TWinControl* FromHandle(HWND Wnd);
 
+    // Runs `Call` later, from the message loop, on the window the control has
+    // now: how the layers and the program leave work for after the message,
+    // click or runtime callback they are in. Calls run in the order they were
+    // posted, each once. A call whose window is destroyed first (by the
+    // control or by the system) or whose control is freed is dropped and
+    // never runs, not even when a new window of the control, or another
+    // control's window with the same handle, follows. A call may free its
+    // control; nothing it throws leaves the message dispatch. Returns false,
+    // posting nothing, while the control has no window (none is made for
+    // the call) or when the thread's message queue is full.
+    bool PostCall(TPostedCall Call);
+
 protected:
     virtual void CreateParams(TCreateParams& Params);
     // The window exists; set up what needs the handle.
@@ -123,11 +139,20 @@ private:
     void ApplyBounds();
     void UpdateBoundsFromWindow();
     void ReflectTo(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result, bool& Handled);
+    void RunPostedCall(WPARAM Target, LPARAM Serial);
+
+    // A call waiting for its message; the message names the control and the serial.
+    struct TPendingCall
+    {
+        unsigned short Serial;
+        TPostedCall Call;
+    };
 
     HWND FHandle = nullptr;
     WNDPROC FDefWndProc = nullptr;
     TWinControl* FParent = nullptr;
     std::vector<TWinControl*> FControls;
+    std::vector<TPendingCall> FPendingCalls;
     RECT FBounds{};
     TAlign FAlign = alNone;
     bool FVisible = true;
@@ -135,6 +160,7 @@ private:
     bool FInAlign = false;
     bool FMinimized = false;
     bool FCreationFailed = false;
+    unsigned short FLastPostSerial = 0;
 
     static inline TWinControl* CreationControl = nullptr;
 };

@@ -165,10 +165,6 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         if (Application)
             Application->FormFocused(this);
         return 0;
-    case CM_RELEASE:
-        if (Owner())
-            Owner()->FreeComponent(this); // `this` is gone after this line
-        return 0;
     default:
         break;
     }
@@ -316,8 +312,10 @@ void TForm::Close()
 
 void TForm::Release()
 {
-    if (HWND wnd = HandleIfAllocated())
-        PostMessageW(wnd, CM_RELEASE, 0, 0);
+    PostCall([this] {
+        if (Owner())
+            Owner()->FreeComponent(this);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -569,4 +569,32 @@ TEST_F(MDIFocus, ARenderProcessThatEndsOrHangsIsLeftToTheRuntime)
     EXPECT_EQ(ChildCount(), 2);
 }
 
+// ---------------------------------------------------------------------------
+// A window the system destroyed while its form lives on
+
+// The runtime may still call a browser whose window is gone: what the call
+// would leave to the loop has no window to go to, and none is made for it.
+TEST_F(MDIFocus, TheRuntimesCallsForAWindowThatIsGoneMakeNoWindowAndDoNothing)
+{
+    testing_support::ModalBoxWatcher boxes;
+    OpenWindows(2);
+    TMDIChild* gone = Children().back();
+    SendMessageW(Client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(gone->HandleIfAllocated()), 0);
+    ASSERT_FALSE(gone->HandleAllocated());
+    const std::vector<HWND> before = ZOrder();
+
+    gone->WVBrowser1->OnGotFocus(gone->WVBrowser1);
+    EXPECT_FALSE(KeyDown(gone, VK_F6, true)) << "a key was kept for a window that is gone";
+    auto exited =
+        wv::MakeComObject<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    gone->WVBrowser1->OnProcessFailed(gone->WVBrowser1, nullptr, exited.Get());
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Settle());
+
+    EXPECT_FALSE(gone->HandleAllocated()) << "a window was made for the call";
+    EXPECT_EQ(ChildCount(), 1);
+    EXPECT_EQ(ZOrder(), before);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 } // namespace

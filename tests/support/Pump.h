@@ -1,7 +1,8 @@
 // Runs the calling thread's message loop, so completions posted by the
-// runtime's double and CM_RELEASE arrive. Unlike the program's loop it gives
-// no key to an MDI client first (no TranslateMDISysAccel): under it the MDI
-// system keys, Ctrl+F4 and Ctrl+F6, do nothing.
+// runtime's double and the calls posted with PostCall arrive. Unlike the
+// program's loop it gives no key to an MDI client first (no
+// TranslateMDISysAccel): under it the MDI system keys, Ctrl+F4 and Ctrl+F6,
+// do nothing.
 #pragma once
 #include <windows.h>
 
