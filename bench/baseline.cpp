@@ -89,8 +89,9 @@ private:
 template <class Interface, class... Args>
 ComPtr<Interface> MakeHandler(std::type_identity_t<std::function<HRESULT(Args...)>> body)
 {
+    // Not Attach: MinGW-w64's adds a reference, and the handler would never go.
     ComPtr<Interface> handler;
-    handler.Attach(new Handler<Interface, Args...>(std::move(body)));
+    *handler.GetAddressOf() = new Handler<Interface, Args...>(std::move(body));
     return handler;
 }
 

@@ -69,12 +69,14 @@ private:
     TReferenceCount FReferences;
 };
 
-// The one place that creates COM objects: the first reference goes straight to the ComPtr.
+// The one place that creates COM objects: the first reference goes straight to
+// the ComPtr. Not through Attach: MinGW-w64's WRL adds a reference in Attach,
+// Microsoft's does not, and every object would live for ever in one build.
 template <class T, class... Args>
 Microsoft::WRL::ComPtr<T> MakeComObject(Args&&... args)
 {
     Microsoft::WRL::ComPtr<T> result;
-    result.Attach(new T(std::forward<Args>(args)...));
+    *result.GetAddressOf() = new T(std::forward<Args>(args)...);
     return result;
 }
 

@@ -82,6 +82,52 @@ private:
     TEnvironmentSettings FSettings;
 };
 
+// One request for an environment, as the loader library is handed it.
+// Microsoft's loader, when the environment fails in its completion, asks the
+// runtime again by itself with the very folder texts and options object it was
+// given, whether or not their owner still lives: they stay here, in the
+// handler the loader holds, until the host's own handler has been called.
+class TEnvironmentRequest final
+    : public TComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>
+{
+public:
+    TEnvironmentRequest(const std::wstring& BrowserExecPath, const std::wstring& UserDataFolder,
+                        const TEnvironmentSettings& Settings,
+                        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* Host)
+        : FBrowserExecPath(BrowserExecPath), FUserDataFolder(UserDataFolder),
+          FOptions(MakeEnvironmentOptions(Settings)), FHost(Host)
+    {
+    }
+
+    // An empty path leaves that choice to the runtime.
+    HRESULT Send(PFN_CreateCoreWebView2EnvironmentWithOptions Entry)
+    {
+        return Entry(NullIfEmpty(FBrowserExecPath), NullIfEmpty(FUserDataFolder), FOptions.Get(), this);
+    }
+
+    HRESULT STDMETHODCALLTYPE Invoke(HRESULT ErrorCode, ICoreWebView2Environment* Environment) override
+    {
+        // Once; the options go with the answer, the texts with this object.
+        Microsoft::WRL::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> host =
+            std::move(FHost);
+        if (host)
+            host->Invoke(ErrorCode, Environment);
+        FOptions.Reset();
+        return S_OK;
+    }
+
+private:
+    static const wchar_t* NullIfEmpty(const std::wstring& Text)
+    {
+        return Text.empty() ? nullptr : Text.c_str();
+    }
+
+    const std::wstring FBrowserExecPath;
+    const std::wstring FUserDataFolder;
+    Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> FOptions;
+    Microsoft::WRL::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> FHost;
+};
+
 } // namespace
 
 Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> MakeEnvironmentOptions(
@@ -95,9 +141,8 @@ HRESULT RequestEnvironment(PFN_CreateCoreWebView2EnvironmentWithOptions Entry,
                            const TEnvironmentSettings& Settings,
                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* Handler)
 {
-    auto nullIfEmpty = [](const std::wstring& Text) { return Text.empty() ? nullptr : Text.c_str(); };
-    auto options = MakeEnvironmentOptions(Settings);
-    return Entry(nullIfEmpty(BrowserExecPath), nullIfEmpty(UserDataFolder), options.Get(), Handler);
+    auto request = MakeComObject<TEnvironmentRequest>(BrowserExecPath, UserDataFolder, Settings, Handler);
+    return request->Send(Entry);
 }
 
 } // namespace wv

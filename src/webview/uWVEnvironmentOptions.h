@@ -25,7 +25,9 @@ Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> MakeEnvironmentOptions(
 // Asks the runtime, through the loader library's entry point, for a browser
 // environment; an empty path leaves that choice to the runtime. The answer
 // comes later, through the message loop, to `Handler`. What the entry returns
-// says only whether the request was taken.
+// says only whether the request was taken. The folder texts and the options
+// object handed to the entry stay alive until `Handler` has been called,
+// however long the library takes, and whoever passed them.
 HRESULT RequestEnvironment(PFN_CreateCoreWebView2EnvironmentWithOptions Entry,
                            const std::wstring& BrowserExecPath, const std::wstring& UserDataFolder,
                            const TEnvironmentSettings& Settings,
