@@ -13,7 +13,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import shutil
 
 from harness import (APP_TITLE, CASCADA, CHILD_CAPTION, DOUBLE_TITLE, FIRST_PAGE, FRAME_CAPTION, HORIZONTAL,
-                     LATER_PAGE, MINIMIZAR, NEW, VERTICAL, Session, build_dir, expect, hold, log, run_scenarios,
+                     LATER_PAGE, MINIMIZAR, NEW, VERTICAL, Failure, Session, build_dir, expect, hold, log, run_scenarios,
                      scenario_table, screen_size, set_runtime_registration, wait_until, windows_path)
 
 # How long a state is watched for what must not happen (see harness.hold):
@@ -263,6 +263,51 @@ def client_size(state):
     return right - left, bottom - top
 
 
+def rows_across(width, height):
+    """Three rows, each the width of the client area, sharing its height."""
+    def holds(rects):
+        rows = sorted(rects, key=lambda r: r[1])
+        return (len({r[1] for r in rows}) == 3 and all(r[0] == 0 and r[2] == width for r in rows) and
+                fills_evenly([(r[1], r[3]) for r in rows], height))
+    return holds
+
+
+def columns_across(width, height):
+    """Three columns, each the height of the client area, sharing its width."""
+    def holds(rects):
+        columns = sorted(rects, key=lambda r: r[0])
+        return (len({c[0] for c in columns}) == 3 and all(c[1] == 0 and c[3] == height for c in columns) and
+                fills_evenly([(c[0], c[2]) for c in columns], width))
+    return holds
+
+
+def cascaded(rects):
+    """Windows of one size, each stepped down and right from the one before by the same diagonal step."""
+    steps = sorted(rects)
+    offsets = {(b[0] - a[0], b[1] - a[1]) for a, b in zip(steps, steps[1:])}
+    return (len({(r[2] - r[0], r[3] - r[1]) for r in steps}) == 1 and len(offsets) == 1 and
+            all(dx > 0 and dx == dy for dx, dy in offsets))
+
+
+def wait_arranged(session, holds, what, timeout=20.0):
+    """The first state whose windows are arranged as holds(rects) says, and still are on the next read.
+    The frame moves its windows one at a time: a read between two moves can show three rows with a
+    window still at its old place, or the layout before the click, which may already look arranged."""
+    last = {"rects": None}
+
+    def arranged():
+        state = session.state()
+        rects = tiles(state)
+        steady = holds(rects) and rects == last["rects"]
+        last["rects"] = rects
+        return state if steady else None
+
+    try:
+        return wait_until(arranged, what, timeout)
+    except Failure as failure:
+        raise Failure(f"{failure}; the windows were last at {last['rects']}")
+
+
 @scenario
 def arrange():
     with Session("arrange") as session:
@@ -270,28 +315,18 @@ def arrange():
         width, height = client_size(session.state())
 
         session.click_button(HORIZONTAL)
-        state = session.wait_state(lambda s: len({r[1] for r in tiles(s)}) == 3, "three rows")
-        rows = sorted(tiles(state), key=lambda r: r[1])
-        expect(all(r[0] == 0 and r[2] == width for r in rows), f"rows do not span the width {width}: {rows}")
-        expect(fills_evenly([(r[1], r[3]) for r in rows], height), f"rows do not share the height {height}: {rows}")
+        wait_arranged(session, rows_across(width, height), f"three rows across the client area {width}x{height}")
         session.park_mouse()
         session.screen.shot("horizontal")
 
         session.click_button(VERTICAL)
-        state = session.wait_state(lambda s: len({r[0] for r in tiles(s)}) == 3, "three columns")
-        columns = sorted(tiles(state), key=lambda r: r[0])
-        expect(all(c[1] == 0 and c[3] == height for c in columns), f"columns do not span the height: {columns}")
-        expect(fills_evenly([(c[0], c[2]) for c in columns], width), f"columns do not share the width: {columns}")
+        wait_arranged(session, columns_across(width, height),
+                      f"three columns across the client area {width}x{height}")
         session.park_mouse()
         session.screen.shot("vertical")
 
         session.click_button(CASCADA)
-        state = session.wait_state(lambda s: len({r[0] for r in tiles(s)}) == 3 and
-                                   len({(r[2] - r[0], r[3] - r[1]) for r in tiles(s)}) == 1, "a cascade")
-        steps = sorted(tiles(state))
-        offsets = {(b[0] - a[0], b[1] - a[1]) for a, b in zip(steps, steps[1:])}
-        expect(len(offsets) == 1 and all(dx > 0 and dx == dy for dx, dy in offsets),
-               f"not equal diagonal steps: {steps}")
+        wait_arranged(session, cascaded, "a cascade: one size, equal diagonal steps")
         session.park_mouse()
         session.screen.shot("cascada")
 
@@ -525,9 +560,10 @@ def page_click():
     """A click into the page of a tiled window that is not the active one activates it; the focus stays in that page."""
     with Session("page_click") as session:
         start_ready(session, windows=3)
+        width, height = client_size(session.state())
         session.click_button(HORIZONTAL)
-        state = session.wait_state(lambda s: len({r[1] for r in tiles(s)}) == 3 and focus_in_active(s, "view"),
-                                   "three rows, the focus in the active one's page")
+        wait_arranged(session, rows_across(width, height), "three rows")
+        state = session.wait_state(lambda s: focus_in_active(s, "view"), "the focus in the active one's page")
         quiet_screen(session)
         session.screen.shot("before")
         target = state["children"][-1]

@@ -274,7 +274,9 @@ TEST_F(wv2fakeController, ControllerCallsReachTheViewWindowAndTheRecord)
     EXPECT_TRUE(IsWindowVisible(view));
 
     ASSERT_EQ(Call(controller.Get(), ControllerSlot::MoveFocus, 2), S_OK);
-    EXPECT_EQ(GetFocus(), view);
+    // The view's thread takes the focus; this thread sees it once the shared
+    // input state has it, which a loaded machine shows a moment later.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return GetFocus() == view; })) << "the focus is at " << GetFocus();
     ASSERT_EQ(Call(controller.Get(), ControllerSlot::NotifyParentWindowPositionChanged), S_OK);
     ASSERT_EQ(Call(controller.Get(), ControllerSlot::NotifyParentWindowPositionChanged), S_OK);
     EXPECT_EQ(fake.MoveNotifications(parent.Handle()), 2);
