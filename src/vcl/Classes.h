@@ -65,21 +65,25 @@ private:
 
 using TNotifyEvent = TMethod<void(TObject* Sender)>;
 
-// A name that the forms' designer gave: text of the program itself (a string
-// literal, a layout table's), held by pointer and never copied. Only text that
-// lasts as long as the program converts to it, and the conversion is checked
-// when the program is built: a buffer on the stack, a std::wstring or a
-// pointer of unknown origin is refused there.
+// A name that the forms' designer gave: text of the program itself, held by
+// pointer and never copied. It is made from a constant wchar_t array: a string
+// literal, a layout table's text, a constant at namespace scope. A mutable
+// buffer is refused when the program is built (what it holds could change
+// under the name). A constant array on the stack is not, as the compiler
+// cannot tell it from one that lasts: only text that lasts as long as the
+// program may become a name.
 class TStaticName
 {
 public:
     constexpr TStaticName() = default;
     template <std::size_t N>
-    consteval TStaticName(const wchar_t (&Text)[N]) : FText(Text)
+    constexpr TStaticName(const wchar_t (&Text)[N]) : FText(Text)
     {
     }
+    template <std::size_t N>
+    TStaticName(wchar_t (&Text)[N]) = delete;
 
-    const wchar_t* c_str() const { return FText; }
+    constexpr const wchar_t* c_str() const { return FText; }
     operator std::wstring_view() const { return FText; }
 
 private:
@@ -88,22 +92,26 @@ private:
 
 // The text of a component's property: either the program's own static text,
 // held by pointer as a name is (a layout's value, a start page: no copy), or
-// a copy of text made while the program runs. Static text converts only from
-// a literal or a constant array, checked when the program is built; anything
-// else goes through std::wstring and is copied.
+// a copy of text made while the program runs. A constant wchar_t array and a
+// TStaticName are held by pointer, on the name's terms; a std::wstring, a
+// pointer and a mutable buffer (filled while the program runs) are copied,
+// the buffer up to its first null or its end.
 class TText
 {
 public:
     TText() = default;
     template <std::size_t N>
-    consteval TText(const wchar_t (&Text)[N]) : FStatic(Text)
+    TText(const wchar_t (&Text)[N]) : TText(TStaticName(Text))
+    {
+    }
+    template <std::size_t N>
+    TText(wchar_t (&Text)[N]) : TText(UpToNull(std::wstring_view(Text, N)))
     {
     }
     TText(std::wstring Text)
         : FOwned(Text.empty() ? nullptr : std::make_unique<const std::wstring>(std::move(Text)))
     {
     }
-    // A layout table's text, static by the name's own contract.
     TText(TStaticName Text) : FStatic(Text.c_str()) {}
 
     const wchar_t* c_str() const { return FOwned ? FOwned->c_str() : FStatic; }
@@ -114,6 +122,11 @@ public:
     bool empty() const { return View().empty(); }
 
 private:
+    static std::wstring UpToNull(std::wstring_view Buffer)
+    {
+        return std::wstring(Buffer.substr(0, Buffer.find(L'\0')));
+    }
+
     const wchar_t* FStatic = L"";
     std::unique_ptr<const std::wstring> FOwned;
 };

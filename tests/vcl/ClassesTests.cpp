@@ -138,6 +138,15 @@ TEST(Components, PropertyTextKeepsStaticTextAndCopiesTextMadeAtRunTime)
     }
     EXPECT_EQ(text.View(), L"https://example.com/made-at-run-time");
 
+    {
+        // A buffer filled while the program runs is made text, not the
+        // program's own: copied up to its null.
+        wchar_t buffer[16] = L"from a buffer";
+        text = vcl::TText(buffer);
+        buffer[0] = L'X';
+        EXPECT_EQ(text.View(), L"from a buffer");
+    }
+
     text = vcl::TText(L"short");
     EXPECT_EQ(text.View(), L"short");
     text = vcl::TText(std::wstring());
