@@ -3,7 +3,9 @@
 // demangler and printf are a sixth of the executable. In its place, end at
 // once, as that handler does after printing. Only the program links this: the
 // test binaries keep the default handler and its message.
-#include <cstdlib> // also says whose standard library this is
+#include "LibraryVersion.h"
+
+#include <cstdlib>
 
 #if defined(__GLIBCXX__)
 namespace __gnu_cxx

@@ -12,6 +12,8 @@
 // Only the program links this; the test binaries keep libstdc++'s own. If
 // the linker ever reports these defined twice, some code needs a throw
 // function of the library that is missing here: add it below.
+#include "LibraryVersion.h"
+
 #include <exception>
 #include <new>
 #include <typeinfo>
