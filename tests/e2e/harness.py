@@ -257,7 +257,7 @@ class Session:
     bare X display it shows the frame at its restore bounds, without a
     caption). The driver watches that desktop."""
 
-    def __init__(self, scenario, exe=None, script="", wine_debug="-all"):
+    def __init__(self, scenario, exe=None, script="", wine_debug="-all", catch_debug_output=False):
         self.scenario = scenario
         self.exe = Path(exe) if exe else build_dir() / "bin" / "Zafirel.exe"
         self.work = build_dir() / "e2e" / scenario
@@ -268,6 +268,7 @@ class Session:
         items = [f"record={windows_path(self.record_path)}"] + ([script] if script else [])
         self.script = ";".join(items)
         self.wine_debug = wine_debug
+        self.catch_debug_output = catch_debug_output
         self.mouse = Mouse()
         self.screen = Screen(scenario)
         self.program = None
@@ -285,6 +286,9 @@ class Session:
         image = windows_path(self.exe)
         self.driver = Driver(wine_environment())
         self.driver.ask(f"exclude {image}")  # instances already running are not this session's
+        if self.catch_debug_output:  # from the program's first line on
+            answer = self.driver.ask("catch-debug-output")
+            expect("error" not in answer, f"driver: catch-debug-output: {answer.get('error')}")
         self.started_at = time.monotonic()
         with open(self.stderr_path, "wb") as stderr:
             # The desktop's explorer ends when the program does; the program's stderr is its stderr.
@@ -436,6 +440,10 @@ class Session:
             if line.startswith(field + ":"):
                 return int(line.split()[1]) * 1024
         return -1
+
+    def debug_output(self):
+        """The lines the program has written with OutputDebugString (the session catches them)."""
+        return self.ask("debug-output")["lines"]
 
     def record(self):
         """The double's record lines so far."""

@@ -22,7 +22,11 @@
 //                           process was created its first window and that page came
 //   wait-exit TIMEOUT       until the process has ended; its exit code
 //   cursor                  where the desktop's cursor is: where real input last reached Wine
+//   catch-debug-output      from now on, catches what processes write with OutputDebugString (before
+//                           the program starts, to see all of its lines); one catcher in the session
+//   debug-output            the lines the program has written with OutputDebugString since
 //   quit
+#include "DebugOutput.h"
 #include "Json.h"
 #include "Target.h"
 #include "Views.h"
@@ -120,6 +124,7 @@ private:
     Reply WaitPage(DWORD timeoutMs, const std::wstring& prefix);
     Reply WaitExit(DWORD timeoutMs);
     Reply Cursor();
+    Reply DebugOutput();
     // The frame and the WM_COMMAND of one of its toolbar's buttons.
     Reply ButtonCommand(int index, HWND& frame, WPARAM& wparam, LPARAM& lparam);
     std::vector<HWND> Children() const;
@@ -127,6 +132,7 @@ private:
     std::optional<Target> FTarget;
     std::vector<DWORD> FOlder;
     ScopedDesktop FDesktop;
+    DebugOutputCatcher FDebugOutput;
     JsonWriter FJson;
 };
 
@@ -143,6 +149,8 @@ std::string Driver::Run(const std::vector<std::wstring>& args)
         FOlder = Target::Running(Rest(args, 1));
     else if (command == L"desktop")
         error = UseDesktop(arg(1));
+    else if (command == L"catch-debug-output")
+        error = FDebugOutput.Start();
     else if (!FTarget)
         error = L"attach first";
     else if (command == L"state")
@@ -171,6 +179,8 @@ std::string Driver::Run(const std::vector<std::wstring>& args)
         error = WaitExit(static_cast<DWORD>(_wtoi(arg(1).c_str())));
     else if (command == L"cursor")
         error = Cursor();
+    else if (command == L"debug-output")
+        error = DebugOutput();
     else
         error = L"unknown command " + command;
     if (error)
@@ -345,6 +355,17 @@ Driver::Reply Driver::Cursor()
     if (!GetCursorPos(&cursor))
         return L"GetCursorPos failed";
     FJson.Point("cursor", cursor);
+    return std::nullopt;
+}
+
+Driver::Reply Driver::DebugOutput()
+{
+    if (!FDebugOutput.Started())
+        return L"catch-debug-output first";
+    FJson.BeginArray("lines");
+    for (const std::wstring& line : FDebugOutput.LinesOf(FTarget->Pid()))
+        FJson.Field({}, line);
+    FJson.EndArray();
     return std::nullopt;
 }
 
