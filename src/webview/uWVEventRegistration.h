@@ -16,11 +16,13 @@ namespace wv
 {
 
 // An event's name as a row spells it: text kept in the row's type, so that the
-// name sits in the same line as the methods it names.
+// name sits in the same line as the methods it names. A template argument is
+// made when the program is built anyway: the constructor needs only to be
+// constexpr (MSVC's consteval has had bugs in conversions like this one).
 template <std::size_t N>
 struct TEventName
 {
-    consteval TEventName(const wchar_t (&AText)[N])
+    constexpr TEventName(const wchar_t (&AText)[N])
     {
         for (std::size_t i = 0; i < N; ++i)
             Text[i] = AText[i];
