@@ -26,10 +26,12 @@ void TComponent::BeforeDestruction()
 
 void TComponent::NotifyFreed()
 {
-    std::vector<TComponent*> listeners;
-    listeners.swap(FFreeNotifies);
-    for (TComponent* listener : listeners)
+    // Taken from the list one at a time: a listener freed by another's
+    // Notification takes itself off the list as it goes.
+    while (!FFreeNotifies.empty())
     {
+        TComponent* listener = FFreeNotifies.front();
+        FFreeNotifies.erase(FFreeNotifies.begin());
         Erase(listener->FFreeNotifies, this);
         listener->Notification(this, opRemove);
     }
@@ -61,8 +63,26 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent)
 
 void TComponent::NotifyOwned(TComponent* Freed)
 {
-    for (const std::unique_ptr<TComponent>& sibling : FComponents)
-        sibling->Notification(Freed, opRemove);
+    TOwnedWalk walk{FWalks, 0};
+    FWalks = &walk;
+    struct TEndWalk
+    {
+        TComponent& Owner;
+        const TOwnedWalk& Walk;
+        ~TEndWalk() { Owner.FWalks = Walk.Outer; }
+    } end{*this, walk};
+    while (walk.Next < FComponents.size())
+        FComponents[walk.Next++]->Notification(Freed, opRemove);
+}
+
+std::unique_ptr<TComponent> TComponent::TakeComponent(std::size_t Index)
+{
+    std::unique_ptr<TComponent> taken = std::move(FComponents[Index]);
+    FComponents.erase(FComponents.begin() + static_cast<std::ptrdiff_t>(Index));
+    for (TOwnedWalk* walk = FWalks; walk; walk = walk->Outer)
+        if (Index < walk->Next)
+            --walk->Next;
+    return taken;
 }
 
 void TComponent::InsertComponent(std::unique_ptr<TComponent> Component)
@@ -77,8 +97,7 @@ void TComponent::FreeComponent(TComponent* Component)
     if (it == FComponents.end())
         return;
     // Out of the list before it dies: its destructor may look at its owner.
-    std::unique_ptr<TComponent> doomed = std::move(*it);
-    FComponents.erase(it);
+    std::unique_ptr<TComponent> doomed = TakeComponent(static_cast<std::size_t>(it - FComponents.begin()));
     NotifyOwned(Component);
     doomed->BeforeDestruction();
     doomed.reset();
@@ -89,8 +108,7 @@ void TComponent::DestroyComponents()
 {
     while (!FComponents.empty())
     {
-        std::unique_ptr<TComponent> doomed = std::move(FComponents.back());
-        FComponents.pop_back();
+        std::unique_ptr<TComponent> doomed = TakeComponent(FComponents.size() - 1);
         TComponent* freed = doomed.get();
         NotifyOwned(freed);
         doomed->BeforeDestruction();

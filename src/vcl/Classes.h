@@ -180,11 +180,25 @@ private:
     void NotifyFreed();
     // Tells the components still owned here that `Freed` is going.
     void NotifyOwned(TComponent* Freed);
+    // Takes an owned component out of the list, keeping the walks of NotifyOwned in step.
+    std::unique_ptr<TComponent> TakeComponent(std::size_t Index);
+
+    // A walk of NotifyOwned over the owned components, on its stack: the next
+    // one to tell. A Notification may free components of this owner, and
+    // their removal moves the walks on, so none is told after it is freed
+    // and none is left out; walks nest when a Notification frees another.
+    // (A Notification must not free the owner itself.)
+    struct TOwnedWalk
+    {
+        TOwnedWalk* Outer;
+        std::size_t Next;
+    };
 
     TComponent* FOwner;
     TStaticName FName;
     std::vector<std::unique_ptr<TComponent>> FComponents;
     std::vector<TComponent*> FFreeNotifies;
+    TOwnedWalk* FWalks = nullptr;
 };
 
 // Creates a component that `AOwner` owns and frees; the pointer stays valid

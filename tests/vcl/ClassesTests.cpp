@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -121,6 +124,130 @@ TEST(Components, AReferenceIsClearedWhetherItsComponentHasTheSameOwnerOrAnother)
         heldOwner.reset();
     }
     EXPECT_EQ(log, (std::vector<std::wstring>{L"sibling", L"elsewhere", L"elsewhere"}));
+}
+
+// Logs what it hears and when it goes; told that `Trigger` goes, it frees
+// `Victim` (itself, possibly) through the victim's owner.
+class Listener : public vcl::TComponent
+{
+public:
+    Listener(vcl::TComponent* owner, std::vector<std::wstring>& log, vcl::TStaticName name)
+        : TComponent(owner), FLog(log)
+    {
+        SetName(name);
+    }
+    ~Listener() override { FLog.push_back(std::wstring(Name()) + L" freed"); }
+    void FreeWhenTold(vcl::TComponent* trigger, vcl::TComponent* victim)
+    {
+        FTrigger = trigger;
+        FVictim = victim;
+    }
+    void Hold(vcl::TComponent* c) { FreeNotification(c); }
+
+protected:
+    void Notification(vcl::TComponent* c, vcl::TOperation) override
+    {
+        FLog.push_back(std::wstring(Name()) + L" heard " + std::wstring(c->Name()));
+        if (c != FTrigger || !FVictim)
+            return;
+        vcl::TComponent* victim = FVictim;
+        FVictim = nullptr;
+        victim->Owner()->FreeComponent(victim); // may be `this`: nothing after it
+    }
+
+private:
+    std::vector<std::wstring>& FLog;
+    vcl::TComponent* FTrigger = nullptr;
+    vcl::TComponent* FVictim = nullptr;
+};
+
+std::vector<std::wstring> Heard(const std::vector<std::wstring>& log, const std::wstring& who)
+{
+    std::vector<std::wstring> lines;
+    for (const std::wstring& line : log)
+        if (line.rfind(who + L" ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The siblings of a component being freed are told one after another; one of
+// them frees another sibling (or itself) when told. Nobody is told anything
+// after it is freed, and every other sibling hears of both ends once.
+struct SiblingFreedCase
+{
+    const char* Name;
+    int Freer, Victim; // of the siblings A, B, C, in the order they were made
+};
+
+void PrintTo(const SiblingFreedCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class SiblingFreedFromNotification : public testing::TestWithParam<SiblingFreedCase>
+{
+};
+
+TEST_P(SiblingFreedFromNotification, IsNeitherToldAfterItGoesNorMakesAnotherMissTheNews)
+{
+    static constexpr const wchar_t* names[] = {L"A", L"B", L"C"};
+    std::vector<std::wstring> log;
+    vcl::TComponent owner(nullptr);
+    Listener* going = vcl::Create<Listener>(owner, log, vcl::TStaticName(L"X"));
+    Listener* siblings[] = {vcl::Create<Listener>(owner, log, vcl::TStaticName(L"A")),
+                            vcl::Create<Listener>(owner, log, vcl::TStaticName(L"B")),
+                            vcl::Create<Listener>(owner, log, vcl::TStaticName(L"C"))};
+    siblings[GetParam().Freer]->FreeWhenTold(going, siblings[GetParam().Victim]);
+
+    owner.FreeComponent(going);
+
+    const std::wstring victim = names[GetParam().Victim];
+    EXPECT_EQ(Heard(log, victim).back(), victim + L" freed") << testing::PrintToString(log);
+    EXPECT_EQ(owner.ComponentCount(), 2);
+    for (const wchar_t* survivor : names)
+    {
+        if (survivor == victim)
+            continue;
+        const std::wstring name = survivor;
+        // Told of X after the freer, a sibling hears of the victim first.
+        EXPECT_EQ(Sorted(Heard(log, name)), Sorted({name + L" heard X", name + L" heard " + victim}))
+            << testing::PrintToString(log);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Owned, SiblingFreedFromNotification,
+                         testing::Values(SiblingFreedCase{"AnEarlierOneFreesALaterOne", 0, 2},
+                                         SiblingFreedCase{"OneFreesTheNextOne", 0, 1},
+                                         SiblingFreedCase{"ALaterOneFreesAnEarlierOne", 2, 0},
+                                         SiblingFreedCase{"OneFreesItself", 1, 1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Components of other owners that asked to hear of one component's end: one
+// of them frees another of them when told.
+TEST(Components, AListenerFreedByAnotherListenersNotificationIsNotToldAfterItGoes)
+{
+    std::vector<std::wstring> log;
+    vcl::TComponent owners[3] = {vcl::TComponent(nullptr), vcl::TComponent(nullptr),
+                                 vcl::TComponent(nullptr)};
+    Listener* held = vcl::Create<Listener>(owners[0], log, vcl::TStaticName(L"held"));
+    Listener* first = vcl::Create<Listener>(owners[1], log, vcl::TStaticName(L"first"));
+    Listener* second = vcl::Create<Listener>(owners[2], log, vcl::TStaticName(L"second"));
+    first->Hold(held);
+    second->Hold(held);
+    first->FreeWhenTold(held, second);
+
+    owners[0].FreeComponent(held);
+
+    EXPECT_EQ(Heard(log, L"second"), std::vector<std::wstring>{L"second freed"})
+        << testing::PrintToString(log);
+    EXPECT_EQ(Heard(log, L"first"), std::vector<std::wstring>{L"first heard held"});
+    EXPECT_EQ(owners[2].ComponentCount(), 0);
 }
 
 // A property's text is the program's own text, or a copy that outlives
