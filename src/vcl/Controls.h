@@ -2,7 +2,10 @@
 // A window of our own classes keeps its object in GWLP_USERDATA, a subclassed
 // window of a system class in a window property; the object lets go of its
 // window at WM_NCDESTROY, so a window destroyed by the system never leaves a
-// dangling handle behind, and no message reaches an object being destroyed.
+// dangling handle behind. A window destroyed from its object's destructor
+// still sends that object its last messages (WM_DESTROY, WM_NCDESTROY and
+// whatever they cause): they reach only the classes not yet destroyed
+// (during ~TForm, TForm's WndProc, no longer the derived form's).
 #pragma once
 #include "Classes.h"
 

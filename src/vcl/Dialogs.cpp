@@ -9,33 +9,46 @@ namespace vcl
 
 namespace
 {
-// Centres the next dialog the thread activates on the screen, then steps aside.
-class TCentreNextDialog
+// While it lives, centres on the screen each dialog box the thread opens, the
+// first time the box is activated; a box the user has moved stays where it
+// was put when it is activated again. The box itself carries the mark.
+class TCentreDialogs
 {
 public:
-    TCentreNextDialog() : FHook(SetWindowsHookExW(WH_CBT, &HookProc, nullptr, GetCurrentThreadId())) {}
-    ~TCentreNextDialog()
+    TCentreDialogs() : FHook(SetWindowsHookExW(WH_CBT, &HookProc, nullptr, GetCurrentThreadId())) {}
+    ~TCentreDialogs()
     {
         if (FHook)
             UnhookWindowsHookEx(FHook);
     }
-    TCentreNextDialog(const TCentreNextDialog&) = delete;
-    TCentreNextDialog& operator=(const TCentreNextDialog&) = delete;
+    TCentreDialogs(const TCentreDialogs&) = delete;
+    TCentreDialogs& operator=(const TCentreDialogs&) = delete;
 
 private:
+    static constexpr const wchar_t* CentredMark = L"Zafirel.vcl.Centred";
+
     static LRESULT CALLBACK HookProc(int Code, WPARAM WParam, LPARAM LParam)
     {
-        if (Code == HCBT_ACTIVATE)
-            CentreOnScreen(reinterpret_cast<HWND>(WParam));
+        HWND wnd = reinterpret_cast<HWND>(WParam);
+        if (Code == HCBT_ACTIVATE && IsDialogBox(wnd) && !GetPropW(wnd, CentredMark))
+        {
+            SetPropW(wnd, CentredMark, wnd);
+            CentreOnScreen(wnd);
+        }
+        else if (Code == HCBT_DESTROYWND)
+            RemovePropW(wnd, CentredMark);
         return CallNextHookEx(nullptr, Code, WParam, LParam);
+    }
+
+    static bool IsDialogBox(HWND Wnd)
+    {
+        wchar_t cls[16] = {};
+        GetClassNameW(Wnd, cls, 16);
+        return lstrcmpW(cls, L"#32770") == 0;
     }
 
     static void CentreOnScreen(HWND Dialog)
     {
-        wchar_t cls[16] = {};
-        GetClassNameW(Dialog, cls, 16);
-        if (lstrcmpW(cls, L"#32770") != 0)
-            return;
         RECT r;
         GetWindowRect(Dialog, &r);
         const int w = r.right - r.left, h = r.bottom - r.top;
@@ -51,7 +64,7 @@ private:
 void ShowMessage(const std::wstring& Msg)
 {
     const std::wstring title = Application ? Application->Title() : std::wstring();
-    TCentreNextDialog centre;
+    TCentreDialogs centre;
     MessageBoxW(nullptr, Msg.c_str(), title.c_str(), MB_OK | MB_TASKMODAL);
 }
 

@@ -48,7 +48,8 @@ std::string ReadFileBytes(const std::wstring& path);
 void SetRuntimeRegistration(const wchar_t* version); // nullptr removes it
 extern const wchar_t* const InstalledRuntimeVersion;
 
-// Removes the runtime's registration for the scope and puts it back after.
+// Sets the runtime's registration to `version` for the scope (nullptr removes
+// it); afterwards it is InstalledRuntimeVersion, whatever it was before.
 class ScopedRuntimeRegistration
 {
 public:
