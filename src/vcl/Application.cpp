@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Dialogs.h"
 #include "Forms.h"
 #include "SysUtils.h"
 
@@ -106,6 +107,35 @@ bool TApplication::HandleMessage()
     }
     DispatchOne(msg);
     return !FTerminated;
+}
+
+void TApplication::ShowFailure(std::wstring Text)
+{
+    FFailures.push_back(std::move(Text));
+    HWND frame = FMainForm ? FMainForm->HandleIfAllocated() : nullptr;
+    if (frame && IsWindowVisible(frame) && FMainForm->PostCall([this] { ShowFailures(); }))
+        return;
+    ShowFailures();
+}
+
+void TApplication::ShowFailures()
+{
+    // Each box runs a message loop, in which the call for the next failure may
+    // come: it finds the list as this one leaves it.
+    while (!FFailures.empty())
+    {
+        const std::wstring text = std::move(FFailures.front());
+        FFailures.erase(FFailures.begin());
+        ShowMessage(text);
+    }
+}
+
+void ShowFailure(std::wstring Text)
+{
+    if (Application)
+        Application->ShowFailure(std::move(Text));
+    else
+        ShowMessage(Text);
 }
 
 // ---------------------------------------------------------------------------

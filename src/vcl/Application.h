@@ -41,6 +41,15 @@ public:
     // Handles one message, waiting for it; false once the loop must end.
     bool HandleMessage();
 
+    // Tells the user of a failure in the plain message box (Dialogs.h). Once
+    // the main form is on the screen the program runs from its message loop,
+    // and the box waits for it, posted to the main form, rather than open
+    // inside the click, the runtime's callback or the window creation that
+    // failed. Until then the program is starting, and the box comes at once,
+    // in order with the start-up's own boxes. Either way boxes come in the
+    // order of their failures.
+    void ShowFailure(std::wstring Text);
+
     TForm* MainForm() const { return FMainForm; }
     const std::wstring& Title() const { return FTitle; }
     HICON Icon() const { return FIcon; }
@@ -56,17 +65,24 @@ private:
     void RemoveForm(TForm* Form);
     void FormFocused(TForm* Form);
     void DispatchOne(MSG& Msg);
+    void ShowFailures();
 
     std::wstring FTitle;
     HICON FIcon = nullptr;
     TForm* FMainForm = nullptr;
     std::vector<TForm*> FForms;
+    // Failures not yet shown, oldest first.
+    std::vector<std::wstring> FFailures;
     bool FTerminated = false;
     HRESULT FOleResult = E_FAIL;
 };
 
 // The application object, from the platform's start-up to its end.
 extern TApplication* Application;
+
+// How the layers tell the user of a failure they cannot help: through the
+// application object, or at once while there is none.
+void ShowFailure(std::wstring Text);
 
 // The executable's file name up to its first full stop, every character
 // after the first in lower case: what the application is called by default.

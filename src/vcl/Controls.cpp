@@ -1,6 +1,6 @@
 #include "Controls.h"
 
-#include "Dialogs.h"
+#include "Application.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -30,13 +30,26 @@ bool RegisterWindowClass(const TCreateParams& Params, WNDPROC Proc)
     return RegisterClassExW(&wc) != 0;
 }
 
-// Told once, when it happens; the control then stays without a window.
-void ReportWindowFailure(const wchar_t* What, const wchar_t* WindowClass, DWORD Error)
+std::wstring WindowFailure(const wchar_t* What, const wchar_t* WindowClass, DWORD Error)
 {
     const std::wstring reason = SysErrorMessage(Error);
-    ShowMessage(std::wstring(L"The program could not ") + What + L" " + WindowClass +
-                (Error && !reason.empty() ? L": " + reason : std::wstring()) + L".");
+    return std::wstring(L"The program could not ") + What + L" " + WindowClass +
+           (Error && !reason.empty() ? L": " + reason : std::wstring()) + L".";
 }
+
+// Points a variable at a value for a scope, and back at nothing after it.
+template <class T>
+class TPointedFor
+{
+public:
+    TPointedFor(T*& Pointer, T& Value) : FPointer(Pointer) { FPointer = &Value; }
+    ~TPointedFor() { FPointer = nullptr; }
+    TPointedFor(const TPointedFor&) = delete;
+    TPointedFor& operator=(const TPointedFor&) = delete;
+
+private:
+    T*& FPointer;
+};
 
 bool AnyAncestorIconic(HWND wnd)
 {
@@ -110,6 +123,32 @@ void TWinControl::CreateParams(TCreateParams& Params)
 
 void TWinControl::CreateHandle()
 {
+    // The outermost creation tells what failed in it once all of it is made:
+    // a box opened halfway would run its message loop over half-made windows.
+    if (HeldFailures)
+    {
+        MakeWindow();
+        return;
+    }
+    std::vector<std::wstring> failures;
+    {
+        TPointedFor<std::vector<std::wstring>> hold(HeldFailures, failures);
+        MakeWindow();
+    }
+    for (std::wstring& failure : failures)
+        ShowFailure(std::move(failure));
+}
+
+void TWinControl::CreationFailed(std::wstring Reason)
+{
+    if (HeldFailures)
+        HeldFailures->push_back(std::move(Reason));
+    else
+        ShowFailure(std::move(Reason));
+}
+
+void TWinControl::MakeWindow()
+{
     if (FCreationFailed)
         return; // told already; nothing is retried
     if (FParent)
@@ -121,7 +160,7 @@ void TWinControl::CreateHandle()
     if (!params.SystemClass && !RegisterWindowClass(params, &TWinControl::StaticWndProc))
     {
         FCreationFailed = true;
-        ReportWindowFailure(L"register the window class", params.WindowClass, GetLastError());
+        CreationFailed(WindowFailure(L"register the window class", params.WindowClass, GetLastError()));
         return;
     }
 
@@ -135,7 +174,7 @@ void TWinControl::CreateHandle()
     if (!wnd)
     {
         FCreationFailed = true;
-        ReportWindowFailure(L"create a window of class", params.WindowClass, error);
+        CreationFailed(WindowFailure(L"create a window of class", params.WindowClass, error));
         return;
     }
     if (params.SystemClass)

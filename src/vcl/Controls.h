@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace vcl
@@ -105,6 +106,11 @@ protected:
     virtual void CreateParams(TCreateParams& Params);
     // The window exists; set up what needs the handle.
     virtual void CreateWnd() {}
+    // The window could not be made, for `Reason`; nothing is retried, the
+    // control stays without one. The user is told by default (ShowFailure in
+    // Application.h), once the outermost creation under way is done; a
+    // control whose owner copes without the window overrides this.
+    virtual void CreationFailed(std::wstring Reason);
     // The control's message dispatch; falls back to DefaultHandler.
     virtual LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
     // What the window class does by itself.
@@ -135,6 +141,7 @@ private:
     static TWinControl* Lookup(HWND Wnd);
     LRESULT Dispatch(UINT Msg, WPARAM WParam, LPARAM LParam);
     void CreateHandle();
+    void MakeWindow();
     void Attach(HWND Wnd);
     void Detach();
     void InsertControl(TWinControl* Control);
@@ -166,6 +173,8 @@ private:
     unsigned short FLastPostSerial = 0;
 
     static inline TWinControl* CreationControl = nullptr;
+    // What failed in the outermost creation under way, told once it is done.
+    static inline std::vector<std::wstring>* HeldFailures = nullptr;
 };
 
 } // namespace vcl

@@ -1,6 +1,6 @@
 #include "Layout.h"
 
-#include "Dialogs.h"
+#include "Application.h"
 #include "SysUtils.h"
 
 namespace vcl
@@ -47,7 +47,7 @@ TImageList* CreateImageList(TComponent& Owner, const TImageListSettings& Setting
     if (!images->AddFromResources(Settings.ColourBitmap, Settings.MaskBitmap))
     {
         const std::wstring reason = SysErrorMessage(GetLastError());
-        ShowMessage(std::wstring(L"The pictures of ") + Settings.Name.c_str() +
+        ShowFailure(std::wstring(L"The pictures of ") + Settings.Name.c_str() +
                     L" could not be loaded from the program's resources" +
                     (reason.empty() ? std::wstring() : L": " + reason) +
                     L". Buttons that use them show none.");

@@ -2,6 +2,7 @@
 // creation failures, closing, moving, and the designed geometry.
 #include "ModalBoxWatcher.h"
 #include "ProgramFixture.h"
+#include "WindowSpies.h"
 
 namespace
 {
@@ -66,6 +67,47 @@ TEST_F(BrowserWindow, AFailedFirstCreationShowsOneBoxKeepsTheWindowAndTheNextOpe
     ASSERT_TRUE(WaitForChildren(1));
     PumpMessagesUntil([&] { return Navigations().size() == 1; });
     EXPECT_EQ(Navigations(), std::vector<std::wstring>{LaterStartPage});
+}
+
+// A browser window whose window cannot be made is told of once, in the plain
+// box: from the message loop once the frame is on the screen, not inside the
+// click; at once while the frame is still coming up, before it shows.
+TEST_F(BrowserWindow, AWindowThatCannotBeMadeIsToldFromTheLoopOnceTheFrameIsUp)
+{
+    testing_support::ModalBoxWatcher boxes;
+    StartProgram();
+    FirstWindow();
+    testing_support::WindowCreationRefusal refusal(L"TMDIChild");
+    ASSERT_TRUE(refusal.Installed());
+
+    MainForm->FileNew1Execute(nullptr);
+    EXPECT_EQ(boxes.Count(), 0u) << "a box inside the click";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return boxes.Count() == 1; }));
+    const auto seen = boxes.Boxes();
+    EXPECT_NE(seen[0].Text.find(L"could not create a window of class TMDIChild"), std::wstring::npos)
+        << seen[0].Text;
+    EXPECT_EQ(seen[0].Caption, vcl::Application->Title());
+    EXPECT_FALSE(seen[0].HasIcon);
+    EXPECT_EQ(ChildCount(), 1);
+    EXPECT_EQ(refusal.Refused(), 1);
+}
+
+TEST_F(BrowserWindow, AFirstWindowThatCannotBeMadeWhileTheFrameComesUpIsToldBeforeItShows)
+{
+    testing_support::ModalBoxWatcher boxes;
+    StartUnits();
+    ASSERT_TRUE(PumpMessagesUntil([] { return Loader().Initialized(); }));
+    CreateFrame();
+    testing_support::WindowCreationRefusal refusal(L"TMDIChild");
+    ASSERT_TRUE(refusal.Installed());
+
+    ShowFrame(); // its FormShow opens the first window
+    ASSERT_EQ(boxes.Count(), 1u) << "not told at once";
+    const auto seen = boxes.Boxes();
+    EXPECT_NE(seen[0].Text.find(L"could not create a window of class TMDIChild"), std::wstring::npos)
+        << seen[0].Text;
+    EXPECT_TRUE(seen[0].OtherWindows.empty()) << "the frame was on the screen before the box";
+    EXPECT_EQ(ChildCount(), 0);
 }
 
 TEST_F(BrowserWindow, CaptionFollowsTheDocumentTitleAndFrameNavigationsButNotTopLevelCompletion)

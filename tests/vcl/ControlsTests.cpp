@@ -2,11 +2,16 @@
 // control stays without a window instead of trying again.
 #include "Application.h"
 #include "Controls.h"
+#include "Forms.h"
+#include "Layout.h"
 #include "ModalBoxWatcher.h"
+#include "Pump.h"
 #include "WindowSpies.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 namespace
@@ -55,5 +60,133 @@ TEST(WinControl, AWindowThatCannotBeMadeIsReportedOnceAndNotTriedAgain)
     EXPECT_EQ(boxes[0].Caption, vcl::Application->Title());
     EXPECT_EQ(refusal.Refused(), 1);
 }
+
+// A child control of a given class that runs OnMade once its window exists.
+class TChildControl : public vcl::TWinControl
+{
+public:
+    TChildControl(vcl::TComponent* AOwner, std::wstring ClassName)
+        : TWinControl(AOwner), FClassName(std::move(ClassName))
+    {
+    }
+    std::function<void()> OnMade;
+
+protected:
+    void CreateParams(vcl::TCreateParams& Params) override
+    {
+        TWinControl::CreateParams(Params);
+        Params.WindowClass = FClassName.c_str();
+    }
+    void CreateWnd() override
+    {
+        if (OnMade)
+            OnMade();
+    }
+
+private:
+    std::wstring FClassName;
+};
+
+// A box opened halfway through a creation would run its message loop over
+// windows half made: the failure is told once the outermost creation is done.
+TEST(WinControl, AChildThatCannotBeMadeIsReportedOnceItsParentsCreationIsDone)
+{
+    vcl::TProgramUnits units{};
+    testing_support::WindowCreationRefusal refusal(L"TRefusedWindow");
+    ASSERT_TRUE(refusal.Installed());
+    testing_support::ModalBoxWatcher watcher;
+    auto* parent = vcl::Create<TNamedControl>(*vcl::Application, L"TParentWindow");
+    auto* refused = vcl::Create<TChildControl>(*vcl::Application, L"TRefusedWindow");
+    auto* later = vcl::Create<TChildControl>(*vcl::Application, L"TLaterChild");
+    refused->SetParent(parent);
+    later->SetParent(parent);
+    size_t boxesWhenTheLaterChildWasMade = 99;
+    later->OnMade = [&] { boxesWhenTheLaterChildWasMade = watcher.Count(); };
+
+    ASSERT_NE(parent->Handle(), nullptr);
+
+    EXPECT_EQ(boxesWhenTheLaterChildWasMade, 0u) << "the box came before the parent's creation was done";
+    EXPECT_FALSE(refused->HandleAllocated());
+    EXPECT_TRUE(later->HandleAllocated());
+    const auto boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes[0].Text, L"could not create a window of class TRefusedWindow"))
+        << testing::PrintToString(boxes[0].Text);
+}
+
+// When failures are told: at once while the program starts, from the message
+// loop once the main form is on the screen; in the order they happened.
+enum class TMainFormStage
+{
+    None,
+    Made,
+    WindowMadeNotShown, // as while its OnShow runs
+    OnTheScreen
+};
+
+struct FailureTimeCase
+{
+    const char* Name;
+    TMainFormStage Stage;
+    bool FromTheLoop;
+};
+
+void PrintTo(const FailureTimeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class FailureTime : public testing::TestWithParam<FailureTimeCase>
+{
+};
+
+TEST_P(FailureTime, BoxesComeAtOnceWhileStartingAndFromTheLoopAfterInTheOrderOfTheFailures)
+{
+    const FailureTimeCase& c = GetParam();
+    vcl::TProgramUnits units{};
+    vcl::TForm* main = nullptr;
+    if (c.Stage >= TMainFormStage::Made)
+        vcl::Application->CreateForm(main);
+    if (c.Stage >= TMainFormStage::WindowMadeNotShown)
+    {
+        ASSERT_NE(main->Handle(), nullptr);
+    }
+    if (c.Stage >= TMainFormStage::OnTheScreen)
+        vcl::Application->ShowMainForm();
+    testing_support::WindowCreationRefusal refusal(L"TRefusedWindow");
+    ASSERT_TRUE(refusal.Installed());
+    testing_support::ModalBoxWatcher watcher;
+
+    auto* control = vcl::Create<TNamedControl>(*vcl::Application, L"TRefusedWindow");
+    EXPECT_EQ(control->Handle(), nullptr);
+    // This test executable carries no bitmap resources.
+    vcl::CreateImageList(
+        *vcl::Application,
+        vcl::TImageListSettings{
+            .Name = L"ImageList9", .Width = 16, .Height = 16, .ColourBitmap = 901, .MaskBitmap = 902});
+
+    EXPECT_EQ(watcher.Count(), c.FromTheLoop ? 0u : 2u) << "boxes before the message loop ran";
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return watcher.Count() >= 2; }));
+    const auto boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(Contains(boxes[0].Text, L"could not create a window of class TRefusedWindow"))
+        << testing::PrintToString(boxes[0].Text);
+    EXPECT_TRUE(Contains(boxes[1].Text, L"The pictures of ImageList9 could not be loaded"))
+        << testing::PrintToString(boxes[1].Text);
+    for (const auto& box : boxes)
+    {
+        EXPECT_EQ(box.Caption, vcl::Application->Title());
+        EXPECT_FALSE(box.HasIcon);
+        EXPECT_EQ(box.ButtonCount, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhenTold, FailureTime,
+    testing::Values(FailureTimeCase{"NoMainForm", TMainFormStage::None, false},
+                    FailureTimeCase{"MainFormMade", TMainFormStage::Made, false},
+                    FailureTimeCase{"MainFormWindowMadeNotShown", TMainFormStage::WindowMadeNotShown, false},
+                    FailureTimeCase{"MainFormOnTheScreen", TMainFormStage::OnTheScreen, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
