@@ -407,6 +407,16 @@ void TWVBrowser::MoveFocus()
         FController->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
+// Made only when needed: most browsers never report a failure, and none twice.
+struct TWVBrowser::TPendingFailure
+{
+    TPendingFailure(HRESULT Code, std::wstring Text) : ErrorCode(Code), Message(std::move(Text)) {}
+
+    TMessageQueue Queue;
+    HRESULT ErrorCode;
+    std::wstring Message;
+};
+
 void TWVBrowser::Fail(HRESULT ErrorCode, const std::wstring& Message)
 {
     FState = TState::Failed;
@@ -414,17 +424,21 @@ void TWVBrowser::Fail(HRESULT ErrorCode, const std::wstring& Message)
     DebugLine(Message);
     // Never from inside the runtime's callback or the program's call: the
     // handler typically opens a message box.
-    // Made only when needed: most browsers never report a failure.
-    if (!FQueue)
-        FQueue = std::make_unique<TMessageQueue>();
-    if (FQueue->Post([this, ErrorCode, Message] {
-            Fire(OnInitializationError, static_cast<vcl::TObject*>(this), ErrorCode, Message);
-        }))
+    FFailure = std::make_unique<TPendingFailure>(ErrorCode, Message);
+    if (FFailure->Queue.Post([this] { ReportFailure(); }))
         return;
     // Better a box that holds up the runtime's later callbacks than a window
     // that stays empty without a word.
     DebugLine(L"WebView2: the failure could not be queued and is reported at once");
-    Fire(OnInitializationError, static_cast<vcl::TObject*>(this), ErrorCode, Message);
+    ReportFailure();
+}
+
+void TWVBrowser::ReportFailure()
+{
+    // Copied first: the handler may free the browser, and the failure with it.
+    const HRESULT code = FFailure->ErrorCode;
+    const std::wstring message = FFailure->Message;
+    Fire(OnInitializationError, static_cast<vcl::TObject*>(this), code, message);
 }
 
 void TWVBrowser::FailQuietly(HRESULT ErrorCode)

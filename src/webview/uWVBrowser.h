@@ -29,7 +29,6 @@ using TOnProcessFailedEvent = vcl::TMethod<void(vcl::TObject* Sender, ICoreWebVi
                                                 ICoreWebView2ProcessFailedEventArgs* aArgs)>;
 
 class TLibrary;
-class TMessageQueue;
 
 // The events of a browser, all delivered on the UI thread from its message
 // loop. They are the browser's (TWVBrowser below), declared before it so that
@@ -155,6 +154,7 @@ private:
     THandler& Handler() const;
 
     void Fail(HRESULT ErrorCode, const std::wstring& Message);
+    void ReportFailure();
     void FailQuietly(HRESULT ErrorCode);
     void Discard();
 
@@ -166,7 +166,9 @@ private:
 
     TState FState = TState::Idle;
     HWND FParentWindow = nullptr;
-    std::unique_ptr<TMessageQueue> FQueue;
+    // A failure waiting for the message loop, with the window it waits in.
+    struct TPendingFailure;
+    std::unique_ptr<TPendingFailure> FFailure;
     // The one object behind every call the runtime makes to this browser
     // (a THandler, see Handler), held through its first interface; made by
     // CreateBrowser.

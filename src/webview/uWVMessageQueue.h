@@ -1,36 +1,31 @@
 // Calls that must reach the program later, from the message loop, rather than
 // from inside the call that caused them (a box opened inside a runtime
-// callback would stall every later callback of the runtime).
+// callback would stall every later callback of the runtime), for a component
+// that has no window of its own to post them to (a browser). Its window costs
+// nothing until the first call: most browsers never need one.
 #pragma once
-#include <windows.h>
+#include "Controls.h"
 
-#include <functional>
-#include <vector>
+#include <string>
 
 namespace wv
 {
 
-class TMessageQueue
+// A window of no size that only runs the calls posted to it (PostCall in
+// Controls.h); calls still queued go with it.
+class TMessageQueue : public vcl::TWinControl
 {
 public:
-    TMessageQueue() = default;
-    TMessageQueue(const TMessageQueue&) = delete;
-    TMessageQueue& operator=(const TMessageQueue&) = delete;
-    // Calls still queued are dropped: their target is going away with the queue.
-    ~TMessageQueue();
+    TMessageQueue() : TWinControl(nullptr) {}
 
-    // Queues `Call` and posts a message for it to this thread's message loop.
-    bool Post(std::function<void()> Call);
+    // Makes the window if there is none yet and posts `Call` to it; false
+    // when either cannot be done.
+    bool Post(vcl::TPostedCall Call);
 
-private:
-    static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
-    bool EnsureWindow();
-    void RunNext();
-
-    HWND FWnd = nullptr;
-    // Rarely more than one call; a vector costs nothing while it is empty,
-    // unlike a deque, which every browser would pay for.
-    std::vector<std::function<void()>> FCalls;
+protected:
+    void CreateParams(vcl::TCreateParams& Params) override;
+    // Whoever posts hears of it from Post; the user is told nothing here.
+    void CreationFailed(std::wstring Reason) override;
 };
 
 } // namespace wv

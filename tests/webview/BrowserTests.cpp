@@ -3,6 +3,7 @@
 // while the runtime still works on a request.
 #include "uWVBrowser.h"
 #include "uWVLoader.h"
+#include "uWVMessageQueue.h"
 #include "uWVWindowParent.h"
 
 #include "FakeRuntime.h"
@@ -519,6 +520,55 @@ TEST_F(BrowserTest, AFailureThatCannotWaitForTheMessageLoopIsDeliveredAtOnce)
     EXPECT_EQ(FErrorCode, E_OUTOFMEMORY);
     EXPECT_TRUE(Contains(FErrorText, Hex(E_OUTOFMEMORY))) << testing::PrintToString(FErrorText);
 }
+
+// The failure waits for the message loop in a window of the browser's own:
+// a browser freed before the loop runs, or by its own handler of the
+// failure, takes it along, and nothing of it is reached afterwards.
+struct QueuedFailureCase
+{
+    const char* Name;
+    bool FreedBeforeTheLoop;
+};
+
+void PrintTo(const QueuedFailureCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class BrowserFailureQueued : public BrowserTest, public ::testing::WithParamInterface<QueuedFailureCase>
+{
+};
+
+TEST_P(BrowserFailureQueued, GoesWithItsBrowser)
+{
+    StartLoader(L"controller=fail-now:0x80070057");
+    MakeWindow();
+    FBrowser->OnInitializationError = [this](vcl::TObject*, HRESULT, const std::wstring&) {
+        FEvents.push_back(L"error");
+        FreeBrowser();
+    };
+    EXPECT_FALSE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    ASSERT_TRUE(FEvents.empty()) << "called back from inside CreateBrowser";
+    if (GetParam().FreedBeforeTheLoop)
+        FreeBrowser();
+
+    // Whatever was posted before a call posted now has run once it has.
+    bool witnessed = false;
+    wv::TMessageQueue witness;
+    ASSERT_TRUE(witness.Post([Witnessed = &witnessed] { *Witnessed = true; }));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return witnessed; }));
+
+    EXPECT_EQ(FEvents, GetParam().FreedBeforeTheLoop ? std::vector<std::wstring>{}
+                                                     : std::vector<std::wstring>{L"error"});
+    EXPECT_EQ(FBrowser, nullptr);
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destruction, BrowserFailureQueued,
+                         ::testing::Values(QueuedFailureCase{"FreedBeforeTheLoop", true},
+                                           QueuedFailureCase{"FreedByItsHandler", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BrowserTest, SecondControllerCompletionIsIgnored)
 {
