@@ -1,6 +1,7 @@
 // Window controls whose window cannot be made: the user is told once, and the
 // control stays without a window instead of trying again.
 #include "Application.h"
+#include "ControlProbes.h"
 #include "Controls.h"
 #include "Forms.h"
 #include "Layout.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -61,32 +61,6 @@ TEST(WinControl, AWindowThatCannotBeMadeIsReportedOnceAndNotTriedAgain)
     EXPECT_EQ(refusal.Refused(), 1);
 }
 
-// A child control of a given class that runs OnMade once its window exists.
-class TChildControl : public vcl::TWinControl
-{
-public:
-    TChildControl(vcl::TComponent* AOwner, std::wstring ClassName)
-        : TWinControl(AOwner), FClassName(std::move(ClassName))
-    {
-    }
-    std::function<void()> OnMade;
-
-protected:
-    void CreateParams(vcl::TCreateParams& Params) override
-    {
-        TWinControl::CreateParams(Params);
-        Params.WindowClass = FClassName.c_str();
-    }
-    void CreateWnd() override
-    {
-        if (OnMade)
-            OnMade();
-    }
-
-private:
-    std::wstring FClassName;
-};
-
 // A box opened halfway through a creation would run its message loop over
 // windows half made: the failure is told once the outermost creation is done.
 TEST(WinControl, AChildThatCannotBeMadeIsReportedOnceItsParentsCreationIsDone)
@@ -96,8 +70,9 @@ TEST(WinControl, AChildThatCannotBeMadeIsReportedOnceItsParentsCreationIsDone)
     ASSERT_TRUE(refusal.Installed());
     testing_support::ModalBoxWatcher watcher;
     auto* parent = vcl::Create<TNamedControl>(*vcl::Application, L"TParentWindow");
-    auto* refused = vcl::Create<TChildControl>(*vcl::Application, L"TRefusedWindow");
-    auto* later = vcl::Create<TChildControl>(*vcl::Application, L"TLaterChild");
+    using testing_support::ProbeControl;
+    auto* refused = vcl::Create<ProbeControl>(*vcl::Application, L"TRefusedWindow", ProbeControl::Child);
+    auto* later = vcl::Create<ProbeControl>(*vcl::Application, L"TLaterChild", ProbeControl::Child);
     refused->SetParent(parent);
     later->SetParent(parent);
     size_t boxesWhenTheLaterChildWasMade = 99;

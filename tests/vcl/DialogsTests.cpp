@@ -1,6 +1,6 @@
 #include "Dialogs.h"
 #include "Application.h"
-#include "Controls.h"
+#include "ControlProbes.h"
 #include "ModalBoxWatcher.h"
 
 #include <gtest/gtest.h>
@@ -31,21 +31,6 @@ TEST(ShowMessage, IsAModalBoxWithTheTextOneOkButtonNoIconAndTheApplicationTitle)
     EXPECT_NEAR(centreY, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
 }
 
-// A hidden window of the thread, to post to from the box's own loop.
-class TPostTarget : public vcl::TWinControl
-{
-public:
-    using TWinControl::TWinControl;
-
-protected:
-    void CreateParams(vcl::TCreateParams& Params) override
-    {
-        TWinControl::CreateParams(Params);
-        Params.WindowClass = L"TDialogsTestTarget";
-        Params.Style = WS_POPUP;
-    }
-};
-
 BOOL CALLBACK FindDialogBox(HWND wnd, LPARAM found)
 {
     wchar_t cls[16] = {};
@@ -67,7 +52,8 @@ struct MovedBox
 TEST(ShowMessage, ABoxTheUserMovedStaysWhereItWasPutWhenActivatedAgain)
 {
     vcl::TProgramUnits units{};
-    TPostTarget target(nullptr);
+    // A hidden window of the thread, to post to from the box's own loop.
+    testing_support::ProbeControl target(nullptr, L"TDialogsTestTarget");
     ASSERT_NE(target.Handle(), nullptr);
     MovedBox moved;
     // Runs inside the box's modal loop, on the thread that shows it.

@@ -1,5 +1,6 @@
 // Calls posted to a control's window: they run from the message loop while
 // that window exists, and never once it is gone, whatever takes its place.
+#include "ControlProbes.h"
 #include "Controls.h"
 #include "Pump.h"
 
@@ -14,27 +15,22 @@ namespace
 
 using testing_support::PumpMessagesUntil;
 
-// A hidden top-level window of our own class.
-class TTarget : public vcl::TWinControl
-{
-public:
-    using TWinControl::DestroyHandle;
-    using TWinControl::TWinControl;
-
-protected:
-    void CreateParams(vcl::TCreateParams& Params) override
-    {
-        TWinControl::CreateParams(Params);
-        Params.WindowClass = L"TPostedCallTarget";
-        Params.Style = WS_POPUP;
-    }
-};
+// The windows the calls are posted to: hidden, of a class of their own.
+using TTarget = testing_support::ProbeControl;
 
 TTarget* MakeShown(vcl::TComponent& Owner)
 {
-    auto* target = vcl::Create<TTarget>(Owner);
+    auto* target = vcl::Create<TTarget>(Owner, L"TPostedCallTarget");
     target->Handle();
     return target;
+}
+
+// The control destroys its window and makes another.
+TTarget* MakeItsWindowAgain(vcl::TComponent&, TTarget* Target)
+{
+    Target->DestroyHandle();
+    Target->Handle();
+    return Target;
 }
 
 // Writes its number to the log when it runs: the two words a posted call holds.
@@ -88,7 +84,7 @@ TEST_F(PostedCall, RunsFromTheLoopInTheOrderPostedEachOnce)
 
 TEST_F(PostedCall, WithoutAWindowNothingIsPostedAndNoWindowMade)
 {
-    auto* target = vcl::Create<TTarget>(FOwner);
+    auto* target = vcl::Create<TTarget>(FOwner, L"TPostedCallTarget");
     EXPECT_FALSE(target->PostCall(Writes(FLog, 1)));
     EXPECT_FALSE(target->HandleAllocated()) << "a window was made to post to";
     ASSERT_TRUE(RunEverythingPosted());
@@ -109,12 +105,7 @@ void PrintTo(const GoneCase& c, std::ostream* os)
 }
 
 const GoneCase GoneCases[] = {
-    {"DestroyedByTheControlAndMadeAgain",
-     [](vcl::TComponent&, TTarget* target) {
-         target->DestroyHandle();
-         target->Handle();
-         return target;
-     }},
+    {"DestroyedByTheControlAndMadeAgain", &MakeItsWindowAgain},
     {"DestroyedByTheSystemAndMadeAgain",
      [](vcl::TComponent&, TTarget* target) {
          DestroyWindow(target->HandleIfAllocated());
@@ -164,13 +155,7 @@ struct HeirCase
 };
 
 const HeirCase HeirCases[] = {
-    {"ANewWindowOfTheSameControl",
-     [](vcl::TComponent&, TTarget* old) {
-         old->DestroyHandle();
-         old->Handle();
-         return old;
-     },
-     true},
+    {"ANewWindowOfTheSameControl", &MakeItsWindowAgain, true},
     {"AnotherControlsWindow", [](vcl::TComponent& owner, TTarget*) { return MakeShown(owner); }, true},
     // Possibly at the freed one's address, its first call with the same serial.
     {"TheWindowOfAControlMadeAfterTheOldWasFreed",
