@@ -263,11 +263,11 @@ def client_size(state):
     return right - left, bottom - top
 
 
-def rows_across(width, height):
-    """Three rows, each the width of the client area, sharing its height."""
+def rows_across(width, height, count=3):
+    """`count` rows, each the width of the client area, sharing its height."""
     def holds(rects):
         rows = sorted(rects, key=lambda r: r[1])
-        return (len({r[1] for r in rows}) == 3 and all(r[0] == 0 and r[2] == width for r in rows) and
+        return (len({r[1] for r in rows}) == count and all(r[0] == 0 and r[2] == width for r in rows) and
                 fills_evenly([(r[1], r[3]) for r in rows], height))
     return holds
 
@@ -337,8 +337,7 @@ def arrange():
         session.screen.shot("minimizar")
 
         session.click_button(HORIZONTAL)
-        state = session.wait_state(lambda s: not any(c["iconic"] for c in s["children"]) and
-                                   len({r[1] for r in tiles(s)}) == 3, "minimised windows restored and tiled")
+        wait_arranged(session, rows_across(width, height), "minimised windows restored and tiled")
         # Restored one after another, the windows leave the focus in the page of the one that ends up active.
         session.wait_state(lambda s: focus_in_active(s, "view"), "the focus in the active window's page", 5)
         session.finish()
@@ -614,8 +613,9 @@ def render_process_exit():
     """A page's render process ends: no box; the window's caption follows the runtime's error page."""
     with Session("render_process_exit") as session:
         start_ready(session, windows=2)
+        width, height = client_size(session.state())
         session.click_button(HORIZONTAL)  # both in sight, for the screenshot
-        state = session.wait_state(lambda s: len({r[1] for r in tiles(s)}) == 2, "two rows")
+        state = wait_arranged(session, rows_across(width, height, 2), "two rows")
         failing, other = state["children"][1], state["children"][0]
         session.ask(f"post-registered {failing['view']} WV2FakeFailRenderProcess")
         state = session.wait_state(lambda s: child_by_hwnd(s, failing["hwnd"])["caption"] != failing["caption"],
