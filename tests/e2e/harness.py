@@ -6,19 +6,35 @@ program in the same prefix that reads the program's windows and answers one
 line of JSON per command), given real mouse input with xdotool on the X
 display, and photographed with ImageMagick.
 
+On Windows the same session starts the program and the driver as they are,
+and the driver gives the real input (SendInput) and takes the pictures (GDI,
+read by bitmap.py). ZAFIREL_E2E_THROUGH_DRIVER=1 takes that way under Wine
+too, to try it where no Windows machine is at hand.
+
 Python 3 standard library only. The environment comes from scripts/test:
-ZAFIREL_BUILD_DIR, DISPLAY and (optionally) WINEPREFIX.
+ZAFIREL_BUILD_DIR, DISPLAY and (optionally) WINEPREFIX; on Windows from CTest:
+ZAFIREL_BUILD_DIR.
 """
 
 import json
 import os
+import queue
 import re
-import select
 import shutil
 import subprocess
 import sys
+import threading
 import time
+from contextlib import contextmanager
 from pathlib import Path
+
+from bitmap import Bitmap
+
+ON_WINDOWS = os.name == "nt"
+# No X display carries input or pictures there: the driver does both.
+THROUGH_DRIVER = ON_WINDOWS or os.environ.get("ZAFIREL_E2E_THROUGH_DRIVER") == "1"
+# CTest's code for a test that did not run (SKIP_RETURN_CODE in tests/e2e/CMakeLists.txt).
+SKIPPED_EXIT_CODE = 77
 
 FRAME_CAPTION = "Zafirel de La Velta"
 CHILD_CAPTION = "Velta de Zafirel"
@@ -28,16 +44,17 @@ FIRST_PAGE = "https://octocat.github.io/Spoon-Knife/index.html"
 LATER_PAGE = "https://www.google.es/"
 
 
-def _runtime_key():
-    """The user's registration of the runtime, the key as the program spells it."""
+def _runtime_client_key():
+    """The runtime's registration below HKLM or HKCU, the key as the program spells it."""
     header = Path(__file__).resolve().parents[2] / "src" / "webview" / "uWVRuntimeInfo.h"
     found = re.search(r'RuntimeClientKey\[\]\s*=\s*L"([^"]*)"', header.read_text())
     if not found:
         raise RuntimeError(f"no RuntimeClientKey in {header}")
-    return "HKCU\\" + found.group(1).replace("\\\\", "\\")
+    return found.group(1).replace("\\\\", "\\")
 
 
-RUNTIME_KEY = _runtime_key()
+RUNTIME_CLIENT_KEY = _runtime_client_key()
+RUNTIME_KEY = "HKCU\\" + RUNTIME_CLIENT_KEY
 RUNTIME_VERSION = "120.0.2210.91"
 CRASH_MARKS = ("Unhandled page fault", "Unhandled exception")
 # Toolbar indices of the five buttons; separators lie between and after them.
@@ -46,6 +63,10 @@ NEW, HORIZONTAL, VERTICAL, CASCADA, MINIMIZAR = 0, 2, 4, 6, 8
 
 class Failure(Exception):
     """A check of a scenario did not hold."""
+
+
+class Skipped(Exception):
+    """A scenario that cannot run here, and why."""
 
 
 def expect(condition, message):
@@ -65,6 +86,8 @@ def build_dir():
 
 
 def wine_environment(debug="-all"):
+    if ON_WINDOWS:
+        return dict(os.environ)  # the program runs as it is; no Wine settings to give
     env = dict(os.environ)
     env.setdefault("WINEPREFIX", str(build_dir() / "wineprefix"))
     env["WINEDEBUG"] = debug
@@ -77,6 +100,8 @@ def wine_environment(debug="-all"):
 
 def windows_path(path):
     """Wine maps the Unix root to drive Z:."""
+    if ON_WINDOWS:
+        return str(Path(path).resolve())
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
@@ -119,20 +144,75 @@ def set_runtime_registration(installed):
         run_wine_tool("reg", "delete", RUNTIME_KEY, "/f")
 
 
+def machine_runtime_registrations():
+    """Windows: where the runtime is registered, as the program looks (HKLM's 32-bit view, then HKCU),
+    read only: outside Wine's private prefix the registry is the machine's, which no test writes."""
+    import winreg
+
+    found = []
+    for root, name, view in ((winreg.HKEY_LOCAL_MACHINE, "HKLM", winreg.KEY_WOW64_32KEY),
+                             (winreg.HKEY_CURRENT_USER, "HKCU", 0)):
+        try:
+            with winreg.OpenKey(root, RUNTIME_CLIENT_KEY, 0, winreg.KEY_READ | view) as key:
+                version, _ = winreg.QueryValueEx(key, "pv")
+        except OSError:
+            continue
+        if isinstance(version, str) and version not in ("", "0.0.0.0"):
+            found.append(f"{name}\\{RUNTIME_CLIENT_KEY} pv={version}")
+    return found
+
+
+def require_runtime_registration():
+    """Beside the double the program still checks the runtime's registration first."""
+    if ON_WINDOWS and not machine_runtime_registrations():
+        raise Skipped("no WebView2 Runtime is registered on this machine, and the program beside the test double "
+                      "checks the registration first: the tests write none outside Wine's private prefix")
+
+
+@contextmanager
+def runtime_taken_away():
+    """The runtime missing for the program, and back again afterwards: under Wine in the private prefix; on
+    Windows only where the machine has none anyway."""
+    if not ON_WINDOWS:
+        set_runtime_registration(False)
+        try:
+            yield
+        finally:
+            set_runtime_registration(True)
+        return
+    registered = machine_runtime_registrations()
+    if registered:
+        raise Skipped(f"the machine's WebView2 Runtime registration ({'; '.join(registered)}) would have to go, "
+                      "and the tests write no registry outside Wine's private prefix")
+    yield
+
+
 class Driver:
-    """The driver program, one per session, answering commands over a pipe."""
+    """The driver program, one per session, answering commands over a pipe.
+
+    Its answers are read by a thread of their own: a pipe cannot be waited on
+    with a bound by select() on Windows."""
 
     def __init__(self, env):
         exe = build_dir() / "bin" / "e2e_driver.exe"
-        self.process = subprocess.Popen(["wine", str(exe)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        command = [str(exe)] if ON_WINDOWS else ["wine", str(exe)]
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, env=env)
+        self.answers = queue.Queue()
+        threading.Thread(target=self._read_answers, daemon=True).start()
+
+    def _read_answers(self):
+        for line in self.process.stdout:
+            self.answers.put(line)
+        self.answers.put(b"")  # the driver ended
 
     def ask(self, command, timeout=30.0):
         self.process.stdin.write((command + "\n").encode())
         self.process.stdin.flush()
-        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        expect(ready, f"the driver did not answer '{command}'")
-        line = self.process.stdout.readline()
+        try:
+            line = self.answers.get(timeout=timeout)
+        except queue.Empty:
+            raise Failure(f"the driver did not answer '{command}'") from None
         expect(line, f"the driver ended while answering '{command}'")
         return json.loads(line.decode("utf-8").strip())
 
@@ -201,23 +281,79 @@ class Mouse:
 
     def drag(self, start, end, steps=12):
         self._xdotool("mousemove", *self._at(start), "mousedown", 1)
+        self._drag_to(start, end, steps)
+        self._xdotool("mouseup", 1)
+        time.sleep(0.1)
+
+    def _drag_to(self, start, end, steps):
         for i in range(1, steps + 1):
             x = start[0] + (end[0] - start[0]) * i // steps
             y = start[1] + (end[1] - start[1]) * i // steps
             time.sleep(0.03)
             self.move((x, y))
         time.sleep(0.05)
-        self._xdotool("mouseup", 1)
+
+    def press(self, keys):
+        """Real key presses on the display (xdotool's names, "ctrl+F6"), to whichever window has the focus."""
+        subprocess.run(["xdotool", "key", "--delay", "40", *keys.split()], check=True, timeout=30)
+
+
+class DriverMouse(Mouse):
+    """Real input through the driver (SendInput), where no X display carries it: points are the screen's own,
+    paced as the X mouse paces them. The system takes the events in its own time: a button goes down once the
+    pointer is seen where it was sent, and stays down as a finger holds it."""
+
+    BUTTON_HELD = 0.05
+
+    def __init__(self, driver):
+        super().__init__()
+        self.driver = driver
+
+    def _ask(self, command):
+        answer = self.driver.ask(command)
+        expect("error" not in answer, f"driver: {command}: {answer.get('error')}")
+        return answer
+
+    def _arrived(self, point):
+        wait_until(lambda: self._ask("cursor")["cursor"] == list(point), f"the pointer at {point}", 10)
+
+    def move(self, point):
+        self._ask(f"mouse-move {point[0]} {point[1]}")
+        if not ON_WINDOWS:
+            # Wine reads the X pointer back while it tracks a caption button: it has to agree.
+            self._xdotool("mousemove", *self._at(point))
+
+    def click(self, point):
+        self.move(point)
+        self._arrived(point)
+        self._ask("mouse-down")
+        time.sleep(self.BUTTON_HELD)
+        self._ask("mouse-up")
+        time.sleep(0.05)
+
+    def drag(self, start, end, steps=12):
+        self.move(start)
+        self._arrived(start)
+        self._ask("mouse-down")
+        time.sleep(self.BUTTON_HELD)
+        self._drag_to(start, end, steps)
+        self._arrived(end)
+        self._ask("mouse-up")
         time.sleep(0.1)
+
+    def press(self, keys):
+        self._ask(f"keys {keys}")
 
 
 class Screen:
-    """Whole-screen pictures, kept under <build>/screenshots/e2e."""
+    """Whole-screen pictures, kept under <build>/screenshots/e2e. `offset` is where
+    the program's screen lies in a picture (a Wine desktop on the X screen)."""
 
     def __init__(self, scenario):
         self.folder = build_dir() / "screenshots" / "e2e"
         self.folder.mkdir(parents=True, exist_ok=True)
         self.scenario = scenario
+        self.offset = (0, 0)
 
     def shot(self, tag=""):
         name = self.scenario + (f"-{tag}" if tag else "") + ".png"
@@ -248,6 +384,38 @@ class Screen:
         return int(float(out.stderr.split()[0]))
 
 
+class DriverScreen(Screen):
+    """Pictures the driver takes of the screen it shows the program on (GDI, as BMP files)."""
+
+    SETTLE_MS = 2000  # what a picture waits at most for the screen to stop changing
+
+    def __init__(self, scenario, driver):
+        super().__init__(scenario)
+        self.driver = driver
+
+    def shot(self, tag=""):
+        path = self.folder / (self.scenario + (f"-{tag}" if tag else "") + ".bmp")
+        answer = self.driver.ask(f"screenshot {self.SETTLE_MS} {windows_path(path)}", 60)
+        expect("error" not in answer, f"no screenshot {path}: {answer.get('error')}")
+        expect(self.spread(path) > 0.01, f"the screenshot {path} is blank")
+        log(f"  screenshot {path}")
+        return path
+
+    @staticmethod
+    def spread(path):
+        return Bitmap.read(path).spread()
+
+    def crop(self, path, rect, tag, offset=(0, 0)):
+        out = self.folder / f"{self.scenario}-{tag}.bmp"
+        Bitmap.read(path).crop(rect[0] + offset[0], rect[1] + offset[1], rect[2] + offset[0],
+                               rect[3] + offset[1]).write(out)
+        return out
+
+    @staticmethod
+    def differing_pixels(a, b):
+        return Bitmap.read(a).differing_pixels(Bitmap.read(b))
+
+
 class Session:
     """One run of an executable under Wine, watched by the driver.
 
@@ -255,9 +423,14 @@ class Session:
     no window manager on the display, Wine then draws every caption and close
     box itself and keeps a maximised frame maximised, as Windows does (on a
     bare X display it shows the frame at its restore bounds, without a
-    caption). The driver watches that desktop."""
+    caption). The driver watches that desktop. On Windows the program comes up
+    on the user's own desktop, beside whatever else is there.
 
-    def __init__(self, scenario, exe=None, script="", wine_debug="-all", catch_debug_output=False):
+    `needs_runtime`: the program must find the runtime registered (every
+    scenario beside the double but the one that takes it away)."""
+
+    def __init__(self, scenario, exe=None, script="", wine_debug="-all", needs_runtime=True,
+                 catch_debug_output=False):
         self.scenario = scenario
         self.exe = Path(exe) if exe else build_dir() / "bin" / "Zafirel.exe"
         self.work = build_dir() / "e2e" / scenario
@@ -269,36 +442,68 @@ class Session:
         self.script = ";".join(items)
         self.wine_debug = wine_debug
         self.catch_debug_output = catch_debug_output
+        self.needs_runtime = needs_runtime
         self.mouse = Mouse()
         self.screen = Screen(scenario)
         self.program = None
         self.driver = None
         self.exit_code = None
+        self.size = None
 
     # -- start and end -------------------------------------------------------
 
     def start(self):
+        if self.needs_runtime:
+            require_runtime_registration()
         env = wine_environment(self.wine_debug)
         env["WV2FAKE_SCRIPT"] = self.script
-        width, height = screen_size()
-        desktop = f"zafirel-e2e-{os.getpid()}-{self.scenario}"
-        command = ["wine", "explorer", f"/desktop={desktop},{width}x{height}", windows_path(self.exe)]
         image = windows_path(self.exe)
         self.driver = Driver(wine_environment())
         self.driver.ask(f"exclude {image}")  # instances already running are not this session's
         if self.catch_debug_output:  # from the program's first line on
             answer = self.driver.ask("catch-debug-output")
             expect("error" not in answer, f"driver: catch-debug-output: {answer.get('error')}")
+        if ON_WINDOWS:
+            desktop = None
+            command = [str(self.exe)]
+            self.size = self.screen_size()
+            keep_crashes_quiet()
+        else:
+            self.size = screen_size()
+            desktop = f"zafirel-e2e-{os.getpid()}-{self.scenario}"
+            command = ["wine", "explorer", f"/desktop={desktop},{self.size[0]}x{self.size[1]}", image]
         self.started_at = time.monotonic()
         with open(self.stderr_path, "wb") as stderr:
             # The desktop's explorer ends when the program does; the program's stderr is its stderr.
             self.program = subprocess.Popen(command, cwd=self.exe.parent, env=env, stdout=subprocess.DEVNULL,
                                             stderr=stderr)
-        wait_until(lambda: "error" not in self.driver.ask(f"desktop {desktop}"), f"the desktop {desktop}", 30, 0.1)
+        if desktop:
+            wait_until(lambda: "error" not in self.driver.ask(f"desktop {desktop}"), f"the desktop {desktop}", 30,
+                       0.1)
         wait_until(lambda: "pid" in self.driver.ask(f"attach {image}"), f"the process of {self.exe}", 30, 0.1)
-        self.mouse.offset = x_position_of(f"{desktop} - Wine desktop") or (0, 0)
-        log(f"started {self.exe} (script {self.script}) on desktop {desktop} at {self.mouse.offset}")
+        if THROUGH_DRIVER:
+            self.mouse = DriverMouse(self.driver)
+            self.screen = DriverScreen(self.scenario, self.driver)
+            # Under Wine the input of a virtual desktop is that desktop's own, whatever the input desktop's name.
+            unreachable = ON_WINDOWS and self.driver.ask("input-check").get("error")
+            if unreachable:
+                raise Skipped(f"real input cannot reach the program here: {unreachable}")
+        if desktop:
+            self.mouse.offset = x_position_of(f"{desktop} - Wine desktop") or (0, 0)
+            if not THROUGH_DRIVER:
+                self.screen.offset = self.mouse.offset
+        log(f"started {self.exe} (script {self.script}) on desktop {desktop or 'of this session'} at "
+            f"{self.mouse.offset}")
         return self
+
+    def screen_size(self):
+        """The program's screen: the X screen, which its Wine desktop fills; or the driver's screen."""
+        if self.size:
+            return self.size
+        if not ON_WINDOWS:
+            return screen_size()
+        answer = self.ask("screen")
+        return answer["width"], answer["height"]
 
     def close_frame(self):
         """A click on the frame's close box."""
@@ -322,14 +527,20 @@ class Session:
         return self.stderr_path.read_text(errors="replace") if self.stderr_path.exists() else ""
 
     def check_no_crash(self):
+        if ON_WINDOWS:
+            # No Wine to print the fault; an unhandled exception ends the process with its status.
+            code = self.exit_code or 0
+            expect(code & 0xC0000000 != 0xC0000000, f"the program crashed: it ended with status {code:#010x}")
+            return
         text = self.stderr_text()
         for mark in CRASH_MARKS:
             expect(mark not in text, f"the program crashed: '{mark}' on its stderr:\n{text[-3000:]}")
 
     def finish(self, double_loaded=True):
         """The frame closes, the process ends with 0, nothing crashed, the double saw every reference released."""
-        expect(self.close_frame() == 0, f"exit code {self.exit_code}, expected 0")
+        self.close_frame()
         self.check_no_crash()
+        expect(self.exit_code == 0, f"exit code {self.exit_code}, expected 0")
         if not double_loaded:
             expect(not self.record(), "the double was loaded after all")
             return
@@ -339,17 +550,22 @@ class Session:
     def stop(self):
         """Ends what this session started and left running (after a failed check)."""
         if self.program and self.program.poll() is None:
-            try:
-                os.kill(self.unix_pid(), 9)
-            except (Failure, OSError):
-                pass
+            if not ON_WINDOWS:  # the explorer of its desktop would not take the program with it
+                try:
+                    os.kill(self.unix_pid(), 9)
+                except (Failure, OSError):
+                    pass
             self.program.kill()
             self.program.wait()
         if self.driver:
             self.driver.stop()
 
     def __enter__(self):
-        return self.start()
+        try:
+            return self.start()
+        except BaseException:
+            self.stop()  # a start that failed or cannot run here leaves nothing running
+            raise
 
     def __exit__(self, *exc):
         self.stop()
@@ -468,18 +684,29 @@ class Session:
         wait_until(lambda: not any(b["hwnd"] == box["hwnd"] for b in self.state()["boxes"]), "the box to go")
 
     def press(self, keys):
-        """Real key presses on the display (xdotool's names, "ctrl+F6"), to whichever window has the focus."""
-        subprocess.run(["xdotool", "key", "--delay", "40", *keys.split()], check=True, timeout=30)
+        """Real key presses (xdotool's names, "ctrl+F6"), to whichever window has the focus."""
+        self.mouse.press(keys)
 
     def park_mouse(self):
-        """Away from the toolbar, so no tooltip stays up."""
-        self.mouse.move((5, 1000))
+        """Away from the toolbar, so no tooltip stays up: near the lower left corner of the screen."""
+        self.mouse.move((5, min(1000, self.screen_size()[1] - 24)))
+
+
+def keep_crashes_quiet():
+    """Windows: a program that crashes ends with its status instead of waiting on the error reporting's box
+    for a click nobody gives. The error mode of this process, which the programs it starts inherit."""
+    import ctypes
+
+    sem_failcriticalerrors, sem_nogpfaulterrorbox = 0x0001, 0x0002
+    kernel32 = ctypes.windll.kernel32
+    kernel32.SetErrorMode(kernel32.GetErrorMode() | sem_failcriticalerrors | sem_nogpfaulterrorbox)
 
 
 def run_scenarios(table, argv):
-    """Runs the scenario named on the command line; exit status 0 when it passed."""
+    """Runs the scenarios named on the command line; exit status 0 when they passed, SKIPPED_EXIT_CODE when
+    none failed and none could run here."""
     names = argv[1:] or sorted(table)
-    failed = []
+    failed, skipped = [], []
     for name in names:
         log(f"== {name}")
         started = time.monotonic()
@@ -489,7 +716,12 @@ def run_scenarios(table, argv):
         except Failure as failure:
             log(f"== {name}: FAILED: {failure}")
             failed.append(name)
-    return 1 if failed else 0
+        except Skipped as reason:
+            log(f"== {name}: SKIPPED: {reason}")
+            skipped.append(name)
+    if failed:
+        return 1
+    return SKIPPED_EXIT_CODE if len(skipped) == len(names) else 0
 
 
 def scenario_table():

@@ -23,7 +23,8 @@ import os
 import re
 import time
 
-from harness import (CHILD_CAPTION, DOUBLE_TITLE, LATER_PAGE, NEW, Failure, Session, expect, log, wait_until)
+from harness import (CHILD_CAPTION, DOUBLE_TITLE, LATER_PAGE, NEW, SKIPPED_EXIT_CODE, Failure, Session, Skipped,
+                     expect, log, wait_until)
 
 CYCLES = int(os.environ.get("ZAFIREL_SOAK_CYCLES", "500"))
 WARM_UP = 10
@@ -184,6 +185,9 @@ def main():
     except Failure as failure:
         log(f"== soak: FAILED: {failure}")
         return 1
+    except Skipped as reason:
+        log(f"== soak: SKIPPED: {reason}")
+        return SKIPPED_EXIT_CODE
     log(f"== soak: passed in {time.monotonic() - started:.0f} s")
     return 0
 

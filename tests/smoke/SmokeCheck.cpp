@@ -236,7 +236,7 @@ void SmokeRun::Shot(const std::wstring& name)
     number[2] = L'\0';
     ++FShots;
     const fs::path file = FOptions.Out / (std::wstring(number) + L"-" + name + L".bmp");
-    const ShotResult result = SaveScreen(file, SettleMs);
+    const e2e::ShotResult result = e2e::SaveScreen(file, SettleMs);
     if (!result.Error.empty())
         FReport.Note(L"no screenshot " + file.filename().wstring() + L": " + result.Error);
     else

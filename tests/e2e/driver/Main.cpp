@@ -25,9 +25,17 @@
 //   catch-debug-output      from now on, catches what processes write with OutputDebugString (before
 //                           the program starts, to see all of its lines); one catcher in the session
 //   debug-output            the lines the program has written with OutputDebugString since
+//   screen                  the size of the primary screen, where a maximised frame comes up
+//   screenshot MS PATH      the whole screen as a 24-bit BMP, once it has stopped changing or MS have passed
+//   input-check             whether real input sent from here reaches the desktop the windows are on
+//   mouse-move X Y          real input (SendInput, as on Windows): the pointer to a screen point
+//   mouse-down, mouse-up    real input: the left button
+//   keys CHORD...           real input: key chords in xdotool's spelling ("ctrl+shift+F6"), one by one
 //   quit
 #include "DebugOutput.h"
+#include "Input.h"
 #include "Json.h"
+#include "Screenshot.h"
 #include "Target.h"
 #include "Views.h"
 
@@ -125,6 +133,9 @@ private:
     Reply WaitExit(DWORD timeoutMs);
     Reply Cursor();
     Reply DebugOutput();
+    Reply Screen();
+    Reply Screenshot(DWORD settleMs, const std::wstring& path);
+    Reply MovePointerTo(const std::wstring& x, const std::wstring& y);
     // The frame and the WM_COMMAND of one of its toolbar's buttons.
     Reply ButtonCommand(int index, HWND& frame, WPARAM& wparam, LPARAM& lparam);
     std::vector<HWND> Children() const;
@@ -151,6 +162,18 @@ std::string Driver::Run(const std::vector<std::wstring>& args)
         error = UseDesktop(arg(1));
     else if (command == L"catch-debug-output")
         error = FDebugOutput.Start();
+    else if (command == L"screen")
+        error = Screen();
+    else if (command == L"screenshot")
+        error = Screenshot(static_cast<DWORD>(_wtoi(arg(1).c_str())), Rest(args, 2));
+    else if (command == L"input-check")
+        error = CheckInputReachesDesktop();
+    else if (command == L"mouse-move")
+        error = MovePointerTo(arg(1), arg(2));
+    else if (command == L"mouse-down" || command == L"mouse-up")
+        error = PressLeftButton(command == L"mouse-down");
+    else if (command == L"keys")
+        error = PressChords(std::vector<std::wstring>(args.begin() + 1, args.end()));
     else if (!FTarget)
         error = L"attach first";
     else if (command == L"state")
@@ -367,6 +390,34 @@ Driver::Reply Driver::DebugOutput()
         FJson.Field({}, line);
     FJson.EndArray();
     return std::nullopt;
+}
+
+Driver::Reply Driver::Screen()
+{
+    FJson.Field("width", static_cast<long long>(GetSystemMetrics(SM_CXSCREEN)))
+        .Field("height", static_cast<long long>(GetSystemMetrics(SM_CYSCREEN)));
+    return std::nullopt;
+}
+
+Driver::Reply Driver::Screenshot(DWORD settleMs, const std::wstring& path)
+{
+    if (path.empty())
+        return L"screenshot needs a file";
+    const ShotResult shot = SaveScreen(path, settleMs);
+    if (!shot.Error.empty())
+        return shot.Error;
+    FJson.Field("one_colour", shot.OneColour).Field("still_changing", shot.StillChanging);
+    return std::nullopt;
+}
+
+Driver::Reply Driver::MovePointerTo(const std::wstring& x, const std::wstring& y)
+{
+    wchar_t* xEnd = nullptr;
+    wchar_t* yEnd = nullptr;
+    const POINT to{std::wcstol(x.c_str(), &xEnd, 10), std::wcstol(y.c_str(), &yEnd, 10)};
+    if (x.empty() || y.empty() || *xEnd || *yEnd)
+        return L"mouse-move needs a screen point: X Y";
+    return MovePointer(to);
 }
 
 std::vector<std::wstring> Words(const std::wstring& line)

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace smoke
+namespace e2e
 {
 
 struct ShotResult
@@ -19,4 +19,4 @@ struct ShotResult
 // has stopped changing or `settleMs` have passed.
 ShotResult SaveScreen(const std::filesystem::path& file, DWORD settleMs);
 
-} // namespace smoke
+} // namespace e2e

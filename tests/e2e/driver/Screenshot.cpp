@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace smoke
+namespace e2e
 {
 
 namespace
@@ -154,4 +154,4 @@ ShotResult SaveScreen(const std::filesystem::path& file, DWORD settleMs)
     return result;
 }
 
-} // namespace smoke
+} // namespace e2e
