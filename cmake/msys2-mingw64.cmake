@@ -1,8 +1,9 @@
 # MSYS2's 64-bit MinGW-w64 GCC (the MINGW64 environment), for the x64 loader
-# fixture of the native 32-bit build. Its folder is given, since the shell that
-# builds has MINGW32's tools first on its PATH: the compilers are taken from it
-# by their full paths, and -B makes GCC take its assembler and linker from
-# there too instead of the 32-bit ones the PATH would give.
+# fixture of the native 32-bit build. Its folder is given and the compilers are
+# taken from it by their full paths: the shell that builds is MINGW32's, whose
+# PATH names only the 32-bit tools (tests/fakes/webview2loader/CMakeLists.txt
+# puts this folder first on the PATH of the fixture's build, for the DLLs that
+# GCC's own programs load).
 # CMake's trial builds read this file again and need the folder as well.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZAFIREL_MINGW64_BIN)
 if(NOT ZAFIREL_MINGW64_BIN)
@@ -18,5 +19,4 @@ endforeach()
 set(CMAKE_C_COMPILER ${zafirel_mingw64_GCC})
 set(CMAKE_CXX_COMPILER ${zafirel_mingw64_G++})
 set(CMAKE_RC_COMPILER ${zafirel_mingw64_WINDRES})
-set(CMAKE_CXX_FLAGS_INIT "-B${ZAFIREL_MINGW64_BIN}/")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-B${ZAFIREL_MINGW64_BIN}/ -static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -2,6 +2,17 @@
 # shellcheck shell=bash
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# These scripts run the Windows program under Wine on Linux. A shell on Windows
+# (MSYS2, Git Bash, Cygwin) has no Wine: the CMake presets do the same work there.
+case "$(uname -s)" in
+    MINGW* | MSYS* | CYGWIN*)
+        echo "$(basename "$0"): builds and runs the program under Wine, on Linux only. On Windows, in MSYS2's" \
+            "MINGW32 shell: cmake --preset mingw-i686-windows, cmake --build --preset mingw-i686-windows," \
+            "ctest --preset mingw-i686-windows (README.md, \"Windows\")" >&2
+        exit 2
+        ;;
+esac
 build_dir="${ZAFIREL_BUILD_DIR:-$root/build}"
 export ZAFIREL_BUILD_DIR="$build_dir"
 export WINEPREFIX="$build_dir/wineprefix"
@@ -21,6 +32,7 @@ required_tools=(
     Xvfb xdpyinfo xdotool
     import convert compare
     python3
+    node npm shellcheck
 )
 required_files=(
     /usr/src/googletest/CMakeLists.txt # GoogleTest's sources (googletest)

@@ -38,7 +38,8 @@ TEST(DriverChords, NameTheKeysTheScenariosTypeModifiersFirst)
 
 TEST(DriverChords, RefuseWhatNamesNoKey)
 {
-    for (const wchar_t* chord : {L"", L"ctrl+", L"+c", L"ctrl++c", L"F0", L"F25", L"F01", L"cc", L"super+c", L"\u00e9"})
+    for (const wchar_t* chord :
+         {L"", L"ctrl+", L"+c", L"ctrl++c", L"F0", L"F25", L"F01", L"cc", L"super+c", L"\u00e9"})
         EXPECT_FALSE(e2e::ParseChord(chord)) << testing::PrintToString(std::wstring(chord));
 }
 
@@ -51,8 +52,9 @@ TEST(DriverChords, PressEveryKeyThenReleaseThemInReverse)
         bool up;
         bool extended;
     };
-    const Expected expected[] = {{VK_CONTROL, false, false}, {VK_SHIFT, false, false}, {VK_LEFT, false, true},
-                                 {VK_LEFT, true, true},      {VK_SHIFT, true, false},  {VK_CONTROL, true, false}};
+    const Expected expected[] = {{VK_CONTROL, false, false}, {VK_SHIFT, false, false},
+                                 {VK_LEFT, false, true},     {VK_LEFT, true, true},
+                                 {VK_SHIFT, true, false},    {VK_CONTROL, true, false}};
     ASSERT_EQ(events.size(), std::size(expected));
     for (size_t i = 0; i < events.size(); ++i)
     {
@@ -75,8 +77,8 @@ TEST(DriverPointer, AbsoluteCoordinatesLandOnEveryPixelOfTheScreen)
         int origin;
         int extent;
     };
-    const Case cases[] = {{0, 1024}, {0, 768}, {0, 1280}, {0, 1023}, {0, 1920}, {0, 1080},
-                          {-1920, 3840}, {0, 2560}, {0, 1366}, {0, 65536}};
+    const Case cases[] = {{0, 1024}, {0, 768},      {0, 1280}, {0, 1023}, {0, 1920},
+                          {0, 1080}, {-1920, 3840}, {0, 2560}, {0, 1366}, {0, 65536}};
     for (const Case& c : cases)
         for (int pixel = c.origin; pixel < c.origin + c.extent; ++pixel)
         {

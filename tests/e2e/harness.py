@@ -170,7 +170,7 @@ def require_runtime_registration():
 
 
 @contextmanager
-def runtime_taken_away():
+def runtime_unregistered():
     """The runtime missing for the program, and back again afterwards: under Wine in the private prefix; on
     Windows only where the machine has none anyway."""
     if not ON_WINDOWS:

@@ -14,7 +14,7 @@ import shutil
 
 from harness import (APP_TITLE, CASCADA, CHILD_CAPTION, DOUBLE_TITLE, FIRST_PAGE, FRAME_CAPTION, HORIZONTAL,
                      LATER_PAGE, MINIMIZAR, NEW, VERTICAL, Failure, Session, build_dir, expect, hold, log, run_scenarios,
-                     scenario_table, screen_size, set_runtime_registration, wait_until, windows_path)
+                     runtime_unregistered, scenario_table, wait_until, windows_path)
 
 # How long a state is watched for what must not happen (see harness.hold):
 # past the hover time after which an enabled toolbar shows its tooltip (about
@@ -75,9 +75,9 @@ def moves_of(session, host):
     return len(session.record_lines(f"moved parent={host}"))
 
 
-def check_failed_start(name, exe, expected_phrase):
+def check_failed_start(name, exe, expected_phrase, needs_runtime=True):
     """A start that fails before the frame: the loader's box, then the frame's box, then the empty frame."""
-    with Session(name, exe=exe) as session:
+    with Session(name, exe=exe, needs_runtime=needs_runtime) as session:
         first = session.wait_box()
         log(f"  first box '{first['caption']}': {first['text']!r}")
         expect(first["caption"] == "Error", f"the first box is captioned '{first['caption']}', expected 'Error'")
@@ -93,7 +93,7 @@ def check_failed_start(name, exe, expected_phrase):
         expect(second["text"] == first["text"], "the frame's box does not repeat the loader's text")
         expect(not second["icon"] and second["buttons"] == ["OK"], f"not a plain box: {second}")
         left, top, right, bottom = second["screen"]
-        width, height = screen_size()  # the desktop's, which is the X screen's
+        width, height = session.screen_size()
         expect(abs((left + right) - width) <= 2 and abs((top + bottom) - height) <= 2,
                f"the frame's box is not centred on the screen: {second['screen']}")
         expect(not session.frame()["visible"], "the frame came up before its box")
@@ -187,7 +187,7 @@ def toolbar_states():
         session.wait_state(lambda s: s["children"][0]["caption"].startswith(DOUBLE_TITLE), "the first page", 30)
         enabled = session.screen.shot("enabled")
         rect = state["toolbar"]["screen"]
-        offset = session.mouse.offset
+        offset = session.screen.offset
         differing = session.screen.differing_pixels(session.screen.crop(disabled, rect, "toolbar-disabled", offset),
                                                     session.screen.crop(enabled, rect, "toolbar-enabled", offset))
         log(f"  toolbar pictures differ in {differing} pixels")
@@ -393,11 +393,9 @@ def close_windows():
 
 @scenario
 def runtime_missing():
-    set_runtime_registration(False)
-    try:
-        check_failed_start("runtime_missing", None, "The Microsoft Edge WebView2 Runtime is not installed")
-    finally:
-        set_runtime_registration(True)
+    with runtime_unregistered():
+        check_failed_start("runtime_missing", None, "The Microsoft Edge WebView2 Runtime is not installed",
+                           needs_runtime=False)
 
 
 @scenario

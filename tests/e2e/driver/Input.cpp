@@ -15,10 +15,10 @@ struct NamedKey
 };
 
 constexpr NamedKey NamedKeys[] = {
-    {L"ctrl", VK_CONTROL},  {L"control", VK_CONTROL}, {L"shift", VK_SHIFT},     {L"alt", VK_MENU},
-    {L"Escape", VK_ESCAPE}, {L"Return", VK_RETURN},   {L"Tab", VK_TAB},         {L"space", VK_SPACE},
-    {L"Left", VK_LEFT},     {L"Right", VK_RIGHT},     {L"Up", VK_UP},           {L"Down", VK_DOWN},
-    {L"Home", VK_HOME},     {L"End", VK_END},         {L"Delete", VK_DELETE},   {L"BackSpace", VK_BACK},
+    {L"ctrl", VK_CONTROL},  {L"control", VK_CONTROL}, {L"shift", VK_SHIFT},   {L"alt", VK_MENU},
+    {L"Escape", VK_ESCAPE}, {L"Return", VK_RETURN},   {L"Tab", VK_TAB},       {L"space", VK_SPACE},
+    {L"Left", VK_LEFT},     {L"Right", VK_RIGHT},     {L"Up", VK_UP},         {L"Down", VK_DOWN},
+    {L"Home", VK_HOME},     {L"End", VK_END},         {L"Delete", VK_DELETE}, {L"BackSpace", VK_BACK},
 };
 
 // Keys that sit outside the main block send a prefixed scan code; without the
