@@ -498,7 +498,9 @@ def cycle_keys(session, where):
     for keys in ("ctrl+F6", "ctrl+shift+F6"):
         before = zorder(state)
         session.press(keys)
-        state = session.wait_state(lambda s: zorder(s) != before and focus_in_active(s, where),
+        # The same windows in another order: a state read while the windows are being reordered may miss one.
+        state = session.wait_state(lambda s: zorder(s) != before and sorted(zorder(s)) == sorted(before) and
+                                   focus_in_active(s, where),
                                    f"{keys} to activate another window, the focus in its {where}")
         moves[keys] = permutation(before, zorder(state))
         log(f"  {keys} with the focus in the {where}: {moves[keys]}")
