@@ -1,5 +1,7 @@
 #include "Input.h"
 
+#include "KeyInput.h"
+
 #include <cwctype>
 #include <iterator>
 
@@ -20,25 +22,6 @@ constexpr NamedKey NamedKeys[] = {
     {L"Left", VK_LEFT},     {L"Right", VK_RIGHT},     {L"Up", VK_UP},         {L"Down", VK_DOWN},
     {L"Home", VK_HOME},     {L"End", VK_END},         {L"Delete", VK_DELETE}, {L"BackSpace", VK_BACK},
 };
-
-// Keys that sit outside the main block send a prefixed scan code; without the
-// flag an arrow would arrive as the number pad's.
-bool Extended(WORD key)
-{
-    switch (key)
-    {
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_HOME:
-    case VK_END:
-    case VK_DELETE:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool SameName(const std::wstring& a, const wchar_t* b)
 {
@@ -71,17 +54,6 @@ std::optional<WORD> KeyNamed(const std::wstring& name)
         if (SameName(name, named.Name))
             return named.Key;
     return std::nullopt;
-}
-
-INPUT KeyEvent(WORD key, bool down)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    // Programs that read the scan code (the system's own accelerators do) see a real key's.
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = (down ? 0 : KEYEVENTF_KEYUP) | (Extended(key) ? KEYEVENTF_EXTENDEDKEY : 0);
-    return input;
 }
 
 std::optional<std::wstring> Send(std::vector<INPUT> events)
@@ -129,9 +101,9 @@ std::vector<INPUT> ChordEvents(const std::vector<WORD>& keys)
 {
     std::vector<INPUT> events;
     for (const WORD key : keys)
-        events.push_back(KeyEvent(key, true));
+        events.push_back(testing_support::KeyInput(key, true));
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-        events.push_back(KeyEvent(*key, false));
+        events.push_back(testing_support::KeyInput(*key, false));
     return events;
 }
 

@@ -1,6 +1,7 @@
 // The view's window under real input, as a window of the browser process
 // meets it: the keyboard focus and its events, a click, and keys typed with
 // Ctrl, Alt and Shift held, which only real input (SendInput) can hold.
+#include "KeyInput.h"
 #include "WindowSpies.h"
 #include "Wv2FakeFixture.h"
 
@@ -23,32 +24,9 @@ std::wstring Hex(UINT key)
     return text;
 }
 
-bool IsExtended(UINT key)
-{
-    switch (key)
-    {
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_HOME:
-    case VK_END:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_INSERT:
-    case VK_DELETE:
-        return true;
-    }
-    return false;
-}
-
 void SendKey(UINT key, bool down)
 {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = static_cast<WORD>(key);
-    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    in.ki.dwFlags = (down ? 0 : KEYEVENTF_KEYUP) | (IsExtended(key) ? KEYEVENTF_EXTENDEDKEY : 0);
+    INPUT in = testing_support::KeyInput(key, down);
     SendInput(1, &in, sizeof(in));
 }
 
