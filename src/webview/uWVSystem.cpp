@@ -67,9 +67,13 @@ std::wstring LastErrorText(DWORD Error)
 
 std::wstring TakeCoTaskString(LPWSTR Text)
 {
-    std::wstring result = Text ? std::wstring(Text) : std::wstring();
-    ::CoTaskMemFree(Text);
-    return result;
+    // Freed on every path, the copy's bad_alloc too.
+    struct TCoTaskFree
+    {
+        void operator()(wchar_t* Owned) const { ::CoTaskMemFree(Owned); }
+    };
+    const std::unique_ptr<wchar_t, TCoTaskFree> owned(Text);
+    return owned ? std::wstring(owned.get()) : std::wstring();
 }
 
 std::shared_ptr<TLibrary> TLibrary::Load(const std::wstring& FullPath, DWORD& Error)
