@@ -115,7 +115,10 @@ void TForm::CreateParams(TCreateParams& Params)
     Params.WindowClass = FClassName.c_str();
     Params.Caption = FCaption.c_str();
     Params.Icon = Application ? Application->Icon() : nullptr;
-    Params.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    // Made maximised, a form lays its controls out once, at the size it comes
+    // up at: shown maximised from its designed size, it painted them at that
+    // size first (under Wine the MDI client's frame alone cost some 20 ms).
+    Params.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | (FWindowState == wsMaximized ? WS_MAXIMIZE : 0);
     Params.ExStyle = 0;
     FBehaviour->CreateParams(Params);
     RECT r{0, 0, FClientWidth, FClientHeight};

@@ -184,6 +184,105 @@ TEST_F(MdiWorkspace, SettingAnotherStateShowsTheWindowOnceWithThatStatesCommand)
         }
 }
 
+std::string SizeOf(HWND wnd)
+{
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+// The size each window of the calling thread has when its frame is painted.
+class FramePaintSizes
+{
+public:
+    FramePaintSizes() : FHook(SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId()))
+    {
+        Current = this;
+    }
+    ~FramePaintSizes()
+    {
+        if (FHook)
+            UnhookWindowsHookEx(FHook);
+        Current = nullptr;
+    }
+    FramePaintSizes(const FramePaintSizes&) = delete;
+    FramePaintSizes& operator=(const FramePaintSizes&) = delete;
+
+    bool Installed() const { return FHook != nullptr; }
+    // "WIDTHxHEIGHT" per paint of `wnd`'s frame, in order.
+    std::vector<std::string> Of(HWND wnd) const
+    {
+        std::vector<std::string> sizes;
+        for (const auto& [painted, size] : FPaints)
+            if (painted == wnd)
+                sizes.push_back(size);
+        return sizes;
+    }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && Current && message->message == WM_NCPAINT)
+            Current->FPaints.emplace_back(message->hwnd, SizeOf(message->hwnd));
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline FramePaintSizes* Current = nullptr;
+    HHOOK FHook;
+    std::vector<std::pair<HWND, std::string>> FPaints;
+};
+
+// Under Wine a paint of the MDI client's frame costs some 20 ms, as much as a
+// tenth of the start before the first browser window: a frame shown maximised
+// must not paint its controls at its designed size first.
+TEST(MdiFrameShownMaximised, PaintsItsControlsOnlyAtTheMaximisedSize)
+{
+    vcl::TProgramUnits units{};
+    vcl::TForm* frame = nullptr;
+    vcl::Application->CreateForm(frame);
+    frame->SetWindowClassName(L"TMaximisedFrame");
+    frame->SetFormStyle(vcl::fsMDIForm);
+    frame->SetDesignedBounds(40, 30, 600, 300);
+    frame->SetWindowState(vcl::wsMaximized);
+    auto* bar = vcl::Create<TFocusableControl>(*frame);
+    bar->SetBounds(0, 0, 100, 30);
+    bar->SetAlign(vcl::alTop);
+    bar->SetParent(frame);
+    FramePaintSizes paints;
+    ASSERT_TRUE(paints.Installed());
+
+    frame->Show();
+    ASSERT_TRUE(IsZoomed(frame->Handle()));
+    RECT frameClient{};
+    GetClientRect(frame->Handle(), &frameClient);
+    ASSERT_GT(frameClient.right, 600) << "the frame is no wider maximised than designed";
+
+    struct Control
+    {
+        const char* Name;
+        HWND Wnd;
+    };
+    const Control controls[] = {{"the MDI client", frame->ClientHandle()},
+                                {"the top-aligned control", bar->Handle()}};
+    for (const Control& c : controls)
+    {
+        SCOPED_TRACE(c.Name);
+        const std::vector<std::string> sizes = paints.Of(c.Wnd);
+        ASSERT_FALSE(sizes.empty()) << "its frame was never painted";
+        EXPECT_EQ(sizes, std::vector<std::string>(sizes.size(), SizeOf(c.Wnd)));
+    }
+
+    // Restored, it comes to its designed place and client size all the same.
+    UserCommand(frame, SC_RESTORE);
+    ASSERT_EQ(ActualState(frame->Handle()), vcl::wsNormal);
+    RECT restored{};
+    GetWindowRect(frame->Handle(), &restored);
+    GetClientRect(frame->Handle(), &frameClient);
+    EXPECT_EQ(std::vector<LONG>({restored.left, restored.top, frameClient.right, frameClient.bottom}),
+              std::vector<LONG>({40, 30, 600, 300}));
+}
+
 // ---------------------------------------------------------------------------
 // Tile and Cascade
 
