@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -58,6 +61,55 @@ LibraryMaker FirstBytesOfDouble(size_t count)
         std::string bytes = testing_support::ReadFileBytes(DoubleLibrary());
         return Bytes(bytes.substr(0, count))(dir);
     };
+}
+
+// The double's bytes with one edit made by `edit`, which is given them.
+LibraryMaker EditedDouble(std::function<void(std::string& bytes)> edit)
+{
+    return [edit](const TempDir& dir) {
+        std::string bytes = testing_support::ReadFileBytes(DoubleLibrary());
+        edit(bytes);
+        return Bytes(bytes)(dir);
+    };
+}
+
+void PutDword(std::string& bytes, size_t offset, DWORD value)
+{
+    if (offset + sizeof(value) > bytes.size())
+    {
+        ADD_FAILURE() << "no DWORD at " << offset << " of the double's " << bytes.size() << " bytes";
+        return;
+    }
+    std::memcpy(bytes.data() + offset, &value, sizeof(value));
+}
+
+// Where the 32-bit optional header's entry for the resources lies.
+size_t ResourceDirectoryEntry(const std::string& bytes)
+{
+    DWORD nt = 0;
+    std::memcpy(&nt, bytes.data() + offsetof(IMAGE_DOS_HEADER, e_lfanew), sizeof(nt));
+    return nt + sizeof(DWORD) + sizeof(IMAGE_FILE_HEADER) + offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory) +
+           IMAGE_DIRECTORY_ENTRY_RESOURCE * sizeof(IMAGE_DATA_DIRECTORY);
+}
+
+// Where the version resource begins: three words before its key.
+size_t VersionResourceStart(const std::string& bytes)
+{
+    const wchar_t key[] = L"VS_VERSION_INFO";
+    const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(key), sizeof(key)));
+    if (at == std::string::npos || at < 3 * sizeof(WORD))
+        ADD_FAILURE() << "the double has no version resource";
+    return at == std::string::npos ? bytes.size() : at - 3 * sizeof(WORD);
+}
+
+// Where the version resource's fixed file information begins: at its signature.
+size_t FixedFileInfoStart(const std::string& bytes)
+{
+    const char signature[] = {'\xBD', '\x04', '\xEF', '\xFE'};
+    const size_t at = bytes.find(std::string(signature, sizeof(signature)), VersionResourceStart(bytes));
+    if (at == std::string::npos)
+        ADD_FAILURE() << "the double's version resource has no fixed file information";
+    return at == std::string::npos ? bytes.size() : at;
 }
 
 LibraryMaker Fixture(const wchar_t* name)
@@ -176,6 +228,35 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NotAnImage", Bytes("This is a text file, not a library.\r\n"), {L"not a Windows library"}},
         FaultCase{"Built64Bit", Fixture(L"x64"), {L"64-bit x64", L"0x8664"}},
         FaultCase{"OlderThanAccepted", Fixture(L"old"), {L"version 0.9.579.0", L"1.0.1020.30"}},
+        // The version is the file's, not the product's, which these leave at 1.0.1020.30.
+        FaultCase{"OnlyItsFileVersionOlder",
+                  EditedDouble([](std::string& bytes) {
+                      const size_t info = FixedFileInfoStart(bytes);
+                      PutDword(bytes, info + offsetof(VS_FIXEDFILEINFO, dwFileVersionMS), MAKELONG(9, 0));
+                      PutDword(bytes, info + offsetof(VS_FIXEDFILEINFO, dwFileVersionLS), MAKELONG(0, 579));
+                  }),
+                  {L"version 0.9.579.0", L"1.0.1020.30"}},
+        FaultCase{"WithoutResources",
+                  EditedDouble([](std::string& bytes) {
+                      PutDword(bytes, ResourceDirectoryEntry(bytes), 0);
+                      PutDword(bytes, ResourceDirectoryEntry(bytes) + sizeof(DWORD), 0);
+                  }),
+                  {L"no version information", L"1.0.1020.30"}},
+        FaultCase{"ResourcesOutsideEverySection",
+                  EditedDouble([](std::string& bytes) {
+                      PutDword(bytes, ResourceDirectoryEntry(bytes), 0x7FFF0000);
+                  }),
+                  {L"no version information"}},
+        FaultCase{"VersionWithoutFixedFileInformation",
+                  EditedDouble([](std::string& bytes) {
+                      // The value's length, the resource's second word.
+                      const size_t start = VersionResourceStart(bytes);
+                      bytes[start + 2] = bytes[start + 3] = 0;
+                  }),
+                  {L"no version information"}},
+        FaultCase{"VersionWithoutItsSignature",
+                  EditedDouble([](std::string& bytes) { PutDword(bytes, FixedFileInfoStart(bytes), 0); }),
+                  {L"no version information"}},
         FaultCase{"WithoutEntryPoint",
                   Fixture(L"noentry"),
                   {L"no entry point", L"CreateCoreWebView2EnvironmentWithOptions"}}),
