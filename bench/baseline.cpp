@@ -4,14 +4,19 @@
 // that each host one controller from the loader library beside the
 // executable, at the program's place and size, following the document title;
 // the toolbar's buttons send the same MDI tile, cascade and minimise requests.
-// scripts/bench drives it exactly as it drives the program.
+// scripts/bench drives it exactly as it drives the program. It loads the
+// loader library without the checks the program makes first, unless asked to
+// (CheckAndLoad).
 #include "../src/webview/WebView2.h"
+#include "../src/webview/uWVRuntimeInfo.h"
 #include "resource.h"
 
 #include <commctrl.h>
+#include <winver.h>
 #include <wrl/client.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -504,6 +509,89 @@ bool RequestEnvironment(App& app, const Library& loader)
     return SUCCEEDED(create(nullptr, profile.c_str(), nullptr, done.Get()));
 }
 
+// The checks the program makes before it loads the library, as a bare program
+// writes them: made only with ZAFIREL_BASELINE_CHECKS set (scripts/bench sets
+// it with ZAFIREL_BENCH_BASELINE_CHECKS=1), so that the start can be compared
+// with and without them.
+bool ChecksAsked()
+{
+    wchar_t value[2] = {};
+    return GetEnvironmentVariableW(L"ZAFIREL_BASELINE_CHECKS", value, 2) == 1 && value[0] == L'1';
+}
+
+bool RuntimeRegisteredIn(HKEY root, REGSAM view)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, wv::RuntimeClientKey, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
+        return false;
+    wchar_t version[64] = {};
+    DWORD bytes = sizeof version - sizeof(wchar_t);
+    DWORD type = 0;
+    const bool found = RegQueryValueExW(key, L"pv", nullptr, &type, reinterpret_cast<BYTE*>(version),
+                                        &bytes) == ERROR_SUCCESS &&
+                       type == REG_SZ && version[0];
+    RegCloseKey(key);
+    return found;
+}
+
+bool IsX86Library(const std::wstring& path)
+{
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::string head(64 * 1024, '\0');
+    DWORD read = 0;
+    const bool ok = ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &read, nullptr);
+    CloseHandle(file);
+    IMAGE_DOS_HEADER dos{};
+    if (!ok || read < sizeof dos || head.compare(0, 2, "MZ") != 0)
+        return false;
+    std::memcpy(&dos, head.data(), sizeof dos);
+    IMAGE_FILE_HEADER image{};
+    const size_t at = static_cast<size_t>(dos.e_lfanew) + sizeof(DWORD);
+    if (dos.e_lfanew <= 0 || at + sizeof image > read ||
+        head.compare(at - sizeof(DWORD), 4, "PE\0\0", 4) != 0)
+        return false;
+    std::memcpy(&image, head.data() + at, sizeof image);
+    return image.Machine == IMAGE_FILE_MACHINE_I386;
+}
+
+bool VersionAccepted(const std::wstring& path)
+{
+    DWORD ignored = 0;
+    std::string data(GetFileVersionInfoSizeW(path.c_str(), &ignored), '\0');
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (data.empty() || !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(data.size()), data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) ||
+        length < sizeof *info)
+        return false;
+    return info->dwFileVersionMS > MAKELONG(0, 1) ||
+           (info->dwFileVersionMS == MAKELONG(0, 1) && info->dwFileVersionLS >= MAKELONG(30, 1020));
+}
+
+bool LibraryChecked(const std::wstring& path)
+{
+    return (RuntimeRegisteredIn(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY) ||
+            RuntimeRegisteredIn(HKEY_CURRENT_USER, 0)) &&
+           !(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) && IsX86Library(path) &&
+           VersionAccepted(path);
+}
+
+// The checks and the load with the executable's folder the current directory, as the program makes them.
+std::unique_ptr<Library> CheckAndLoad(const std::wstring& path)
+{
+    if (!ChecksAsked())
+        return std::make_unique<Library>(path);
+    wchar_t saved[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    SetCurrentDirectoryW(ExecutableFolder().c_str());
+    std::unique_ptr<Library> loader = LibraryChecked(path) ? std::make_unique<Library>(path) : nullptr;
+    SetCurrentDirectoryW(saved);
+    return loader;
+}
+
 int MessageLoop(const App& app)
 {
     MSG msg;
@@ -525,14 +613,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     int result = 1;
+    if (std::unique_ptr<Library> loader = CheckAndLoad(ExecutableFolder() + L"\\WebView2Loader.dll"))
     {
-        Library loader(ExecutableFolder() + L"\\WebView2Loader.dll");
         App app;
         app.Instance = instance;
         RegisterClasses(instance);
         CreateWindowExW(0, FrameClass, L"Zafirel baseline", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 465, 133,
                         630, 350, nullptr, nullptr, instance, &app);
-        if (app.Frame && RequestEnvironment(app, loader))
+        if (app.Frame && RequestEnvironment(app, *loader))
         {
             ShowWindow(app.Frame, SW_SHOWMAXIMIZED);
             UpdateWindow(app.Frame);

@@ -68,6 +68,11 @@ CHUNK = 11  # windows opened at a time, by turns
 # 3.47 KiB in 7 pairs of 8 while its resident memory grew by 4.23 KiB per
 # window. Over 397 windows the two agree within a tenth.
 MEMORY_WINDOWS = int(os.environ.get("ZAFIREL_BENCH_MEMORY_WINDOWS", "397"))
+# The baseline loads the library without the checks the program makes first
+# (the runtime's registration, the library file's headers and version, the
+# executable's folder as the current directory); with this it makes them too,
+# as a bare program writes them.
+BASELINE_CHECKS = os.environ.get("ZAFIREL_BENCH_BASELINE_CHECKS", "") == "1"
 TILINGS = 2  # per run
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
                "advapi32.dll", "shell32.dll", "msvcrt.dll", "version.dll", "uxtheme.dll", "shlwapi.dll",
@@ -326,6 +331,8 @@ def run_pair(index, exes):
 
 
 def main():
+    if BASELINE_CHECKS:
+        os.environ["ZAFIREL_BASELINE_CHECKS"] = "1"  # read by the baseline only
     bin_dir = build_dir() / "bin"
     exes = {"program": bin_dir / "Zafirel.exe", "baseline": bin_dir / "ZafirelBaseline.exe"}
     pairs = []
@@ -346,6 +353,8 @@ def main():
           "program and baseline: median [min-max] of the runs; ratio: median of the pairs' ratios, "
           "spread: quartiles (min-max); halves: gap between the medians of two halves of the pairs "
           f"({'all' if stable else 'NOT all'} within {STABLE})")
+    print("the baseline made the program's checks before loading the library" if BASELINE_CHECKS
+          else "the baseline loaded the library without the program's checks")
     if missed or others:
         print("targets missed: " + ", ".join(missed + others))
     return 0
