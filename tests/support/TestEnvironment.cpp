@@ -1,7 +1,11 @@
 #include "TestEnvironment.h"
 
+#include "OwnedHandles.h"
+#include "ScratchRegistry.h"
 #include "SysUtils.h"
 #include "uWVRuntimeInfo.h"
+
+#include <gtest/gtest.h>
 
 #include <shellapi.h>
 
@@ -95,20 +99,85 @@ std::string ReadFileBytes(const std::wstring& path)
     return bytes;
 }
 
-void SetRuntimeRegistration(const wchar_t* version)
+namespace
 {
-    if (!version)
-    {
-        RegDeleteKeyW(HKEY_CURRENT_USER, wv::RuntimeClientKey);
-        return;
-    }
+
+struct RegistrationRoot
+{
+    HKEY Root;
+    REGSAM View;
+    const wchar_t* Name;
+};
+
+RegistrationRoot RootOf(RuntimeScope scope)
+{
+    if (scope == RuntimeScope::Machine)
+        return {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"HKEY_LOCAL_MACHINE"};
+    return {HKEY_CURRENT_USER, 0, L"HKEY_CURRENT_USER"};
+}
+
+LSTATUS WriteVersion(const RegistrationRoot& root, const wchar_t* version)
+{
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, wv::RuntimeClientKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return;
-    RegSetValueExW(key, L"pv", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
-                   static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    LSTATUS status = RegCreateKeyExW(root.Root, wv::RuntimeClientKey, 0, nullptr, 0,
+                                     KEY_SET_VALUE | root.View, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS)
+        return status;
+    OwnedKey owned(key);
+    return RegSetValueExW(key, L"pv", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                          static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+}
+
+LSTATUS RemoveRegistration(const RegistrationRoot& root)
+{
+    const LSTATUS status = RegDeleteKeyExW(root.Root, wv::RuntimeClientKey, root.View, 0);
+    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+} // namespace
+
+std::wstring SetRuntimeRegistration(RuntimeScope scope, const wchar_t* version)
+{
+    const RegistrationRoot root = RootOf(scope);
+    if (!IsScratchRegistry(root.Root, root.View))
+        return std::wstring(root.Name) + L" is the machine's own, not this process's scratch registry: its "
+                                         L"runtime registration is left alone";
+    const LSTATUS status = version ? WriteVersion(root, version) : RemoveRegistration(root);
+    if (status == ERROR_SUCCESS)
+        return {};
+    return std::wstring(version ? L"cannot write" : L"cannot remove") + L" the runtime's registration in " +
+           root.Name + L" (error " + std::to_wstring(status) + L")";
+}
+
+std::optional<std::wstring> RuntimeRegistration(RuntimeScope scope)
+{
+    const RegistrationRoot root = RootOf(scope);
+    OwnedKey key = OpenKey(root.Root, wv::RuntimeClientKey, KEY_QUERY_VALUE | root.View);
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (!key || RegQueryValueExW(key.get(), L"pv", nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::nullopt;
+    std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key.get(), L"pv", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(text.data());
+}
+
+ScopedRuntimeRegistration::ScopedRuntimeRegistration(const wchar_t* version, RuntimeScope scope)
+    : FScope(scope), FBefore(RuntimeRegistration(scope))
+{
+    const std::wstring error = SetRuntimeRegistration(scope, version);
+    if (!error.empty())
+        ADD_FAILURE() << testing::PrintToString(error);
+}
+
+ScopedRuntimeRegistration::~ScopedRuntimeRegistration()
+{
+    const std::wstring error = SetRuntimeRegistration(FScope, FBefore ? FBefore->c_str() : nullptr);
+    if (!error.empty())
+        ADD_FAILURE() << testing::PrintToString(error);
 }
 
 } // namespace testing_support

@@ -43,20 +43,37 @@ private:
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
 std::string ReadFileBytes(const std::wstring& path);
 
-// The registration of the WebView2 Runtime for the current user, the way its
-// installer makes it; the loader looks for it before it touches any library.
-void SetRuntimeRegistration(const wchar_t* version); // nullptr removes it
+// The registrations of the WebView2 Runtime, the way its installer makes them:
+// for one user (HKEY_CURRENT_USER) or for the machine (HKEY_LOCAL_MACHINE, in
+// the 32-bit view, where the loader looks first). They are only ever made in
+// the process's ScratchRegistry: outside one, these refuse and say so. Every
+// test process starts with the runtime registered for the user at
+// InstalledRuntimeVersion and nothing for the machine (TestMain.cpp).
+enum class RuntimeScope
+{
+    User,
+    Machine
+};
 extern const wchar_t* const InstalledRuntimeVersion;
 
-// Sets the runtime's registration to `version` for the scope (nullptr removes
-// it); afterwards it is InstalledRuntimeVersion, whatever it was before.
+// Empty when done, else why not. nullptr removes the registration.
+std::wstring SetRuntimeRegistration(RuntimeScope scope, const wchar_t* version);
+// The version text registered ("pv"), if there is a registration with one.
+std::optional<std::wstring> RuntimeRegistration(RuntimeScope scope);
+
+// A registration for the scope (nullptr: none); afterwards the one there
+// before, or none, again. A refusal fails the running test.
 class ScopedRuntimeRegistration
 {
 public:
-    explicit ScopedRuntimeRegistration(const wchar_t* version) { SetRuntimeRegistration(version); }
-    ~ScopedRuntimeRegistration() { SetRuntimeRegistration(InstalledRuntimeVersion); }
+    explicit ScopedRuntimeRegistration(const wchar_t* version, RuntimeScope scope = RuntimeScope::User);
+    ~ScopedRuntimeRegistration();
     ScopedRuntimeRegistration(const ScopedRuntimeRegistration&) = delete;
     ScopedRuntimeRegistration& operator=(const ScopedRuntimeRegistration&) = delete;
+
+private:
+    RuntimeScope FScope;
+    std::optional<std::wstring> FBefore;
 };
 
 } // namespace testing_support

@@ -1,6 +1,6 @@
 // How the loader recognises the installed WebView2 Runtime. These cases change
-// the user's registration of the runtime, so they run one at a time and put it
-// back afterwards.
+// the runtime's registrations in the process's scratch registry
+// (tests/support/ScratchRegistry.h), never the machine's.
 #include "uWVLoader.h"
 #include "uWVRuntimeInfo.h"
 
@@ -17,27 +17,47 @@ namespace
 using namespace webview_tests;
 using testing_support::ModalBoxWatcher;
 using testing_support::PumpMessagesUntil;
+using testing_support::RuntimeScope;
 using testing_support::ScopedRuntimeRegistration;
 
-bool MachineWideRuntimeRegistered()
+struct LookupCase
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wv::RuntimeClientKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
-        ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    const wchar_t* Machine; // the registered versions; nullptr: no registration
+    const wchar_t* User;
+    const wchar_t* FoundIn; // the root whose registration counts; nullptr: none does
+    const wchar_t* FoundVersion;
+};
+
+TEST(InstalledRuntime, TheMachinesRegistrationCountsBeforeTheUsers)
+{
+    const LookupCase cases[] = {
+        {nullptr, nullptr, nullptr, nullptr},
+        {nullptr, L"120.0.2210.91", L"HKEY_CURRENT_USER", L"120.0.2210.91"},
+        {L"110.0.1587.41", nullptr, L"HKEY_LOCAL_MACHINE", L"110.0.1587.41"},
+        {L"110.0.1587.41", L"120.0.2210.91", L"HKEY_LOCAL_MACHINE", L"110.0.1587.41"},
+        {L"0.0.0.0", L"120.0.2210.91", L"HKEY_CURRENT_USER", L"120.0.2210.91"},
+        {L"not a version", nullptr, nullptr, nullptr},
+    };
+    for (const LookupCase& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.Machine ? c.Machine : L"(none)") + L" / " +
+                                            (c.User ? c.User : L"(none)")));
+        ScopedRuntimeRegistration machine(c.Machine, RuntimeScope::Machine);
+        ScopedRuntimeRegistration user(c.User, RuntimeScope::User);
+
+        const std::optional<wv::TInstalledRuntime> found = wv::FindInstalledRuntime();
+
+        ASSERT_EQ(found.has_value(), c.FoundIn != nullptr);
+        if (!found)
+            continue;
+        EXPECT_EQ(found->Key, std::wstring(c.FoundIn) + L"\\" + wv::RuntimeClientKey);
+        EXPECT_EQ(found->Version.ToString(), c.FoundVersion);
+    }
 }
 
 class RuntimeRegistration : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (MachineWideRuntimeRegistered())
-            GTEST_SKIP() << "a machine-wide runtime registration would hide the user's";
-    }
-
     wv::TWVLoader* MakeGlobalLoader()
     {
         auto loader = std::make_unique<wv::TWVLoader>(nullptr);
