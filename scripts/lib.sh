@@ -200,6 +200,10 @@ runtime_key() {
 
 # Marks the WebView2 Runtime as installed for the current user of the prefix,
 # the way its installer registers it, so the test double can stand in for it.
+# The prefix is the build's own scratch place: this and mark_runtime_missing
+# write no machine's registry. (The tests make their own: CTest's fixture
+# prefix_runtime for the programs they start, a scratch registry in each
+# in-process test.)
 mark_runtime_installed() {
     local key
     key=$(runtime_key) || exit 1

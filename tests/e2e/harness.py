@@ -54,7 +54,10 @@ def _runtime_client_key():
 
 
 RUNTIME_CLIENT_KEY = _runtime_client_key()
-RUNTIME_KEY = "HKCU\\" + RUNTIME_CLIENT_KEY
+# Where the program looks for the runtime, as `wine reg` names them: the user's
+# registration, and the machine's in the 32-bit view (WOW6432Node of the 64-bit prefix).
+USER_RUNTIME_KEY = ("HKCU\\" + RUNTIME_CLIENT_KEY, ())
+MACHINE_RUNTIME_KEY = ("HKLM\\" + RUNTIME_CLIENT_KEY, ("/reg:32",))
 RUNTIME_VERSION = "120.0.2210.91"
 CRASH_MARKS = ("Unhandled page fault", "Unhandled exception")
 # Toolbar indices of the five buttons; separators lie between and after them.
@@ -137,11 +140,49 @@ def run_wine_tool(*args):
     return subprocess.run(["wine", *args], env=wine_environment(), capture_output=True, text=True, timeout=60)
 
 
-def set_runtime_registration(installed):
-    if installed:
-        run_wine_tool("reg", "add", RUNTIME_KEY, "/v", "pv", "/t", "REG_SZ", "/d", RUNTIME_VERSION, "/f")
-    else:
-        run_wine_tool("reg", "delete", RUNTIME_KEY, "/f")
+def _wine_reg(*args):
+    result = run_wine_tool("reg", *args)
+    return result.returncode == 0, (result.stdout + result.stderr).strip()
+
+
+def register_runtime():
+    """The runtime registered for the user of the build's private prefix, the way
+    its installer registers it, so that the program finds it and the test double
+    stands in for it. The prefix is the tests' own scratch place: this writes no
+    machine's registry."""
+    key, view = USER_RUNTIME_KEY
+    done, output = _wine_reg("add", key, "/v", "pv", "/t", "REG_SZ", "/d", RUNTIME_VERSION, "/f", *view)
+    expect(done, f"wine reg add {key} failed: {output}")
+
+
+@contextmanager
+def _prefix_without_runtime():
+    """No registration of the runtime in the prefix for the block, neither the
+    user's nor the machine's; afterwards each exactly as it was before (exported,
+    then imported again). Only the prefix's, the tests' own scratch place."""
+    saved_dir = build_dir() / "e2e" / "registrations"
+    saved_dir.mkdir(parents=True, exist_ok=True)
+    saved = []
+    try:
+        for index, (key, view) in enumerate((USER_RUNTIME_KEY, MACHINE_RUNTIME_KEY)):
+            if not _wine_reg("query", key, *view)[0]:
+                continue
+            path = saved_dir / f"{index}.reg"
+            done, output = _wine_reg("export", key, windows_path(path), *view, "/y")
+            expect(done, f"wine reg export {key} failed: {output}")
+            saved.append((key, view, path))
+            _wine_reg("delete", key, *view, "/f")
+            expect(not _wine_reg("query", key, *view)[0], f"{key} is still there after wine reg delete")
+        yield
+    finally:
+        problems = []
+        for key, view, path in saved:
+            _wine_reg("delete", key, *view, "/f")
+            done, output = _wine_reg("import", windows_path(path), *view)
+            if not done:
+                problems.append(f"wine reg import of {key} failed: {output}")
+                log(f"  {problems[-1]}")  # seen even when the block failed first
+    expect(not problems, "; ".join(problems))
 
 
 def machine_runtime_registrations():
@@ -174,11 +215,8 @@ def runtime_unregistered():
     """The runtime missing for the program, and back again afterwards: under Wine in the private prefix; on
     Windows only where the machine has none anyway."""
     if not ON_WINDOWS:
-        set_runtime_registration(False)
-        try:
+        with _prefix_without_runtime():
             yield
-        finally:
-            set_runtime_registration(True)
         return
     registered = machine_runtime_registrations()
     if registered:
