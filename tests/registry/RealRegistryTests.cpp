@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -183,6 +184,17 @@ private:
     bool FArmed = false;
 };
 
+// Under Wine the machine is this build's own prefix (build/wineprefix), a
+// scratch place of the project's: the sentinel may go into its keys. On
+// Windows they are the user's real registration of the runtime, which no test
+// writes: there the watch only reads (the bytes before and after, and the
+// change notifications in between).
+bool MachineIsThisBuildsPrefix()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 void RunEachAlone(const std::wstring& exe, const std::vector<std::wstring>& tests)
 {
     for (const std::wstring& test : tests)
@@ -203,23 +215,30 @@ TEST(RealRegistrations, TheRegistryTestsLeaveThemByteForByteAsTheyWereAndUnwritt
     ASSERT_FALSE(tests.empty()) << listing;
     const RegistrySnapshot machineBefore =
         ReadRegistryTree(HKEY_LOCAL_MACHINE, wv::RuntimeClientKey, KEY_WOW64_32KEY);
-    RegistrySnapshot userOriginal;
+    const RegistrySnapshot userBefore = ReadRegistryTree(HKEY_CURRENT_USER, wv::RuntimeClientKey, 0);
     {
-        UserSentinel sentinel;
-        ASSERT_EQ(sentinel.Status(), ERROR_SUCCESS);
-        userOriginal = sentinel.Original();
+        std::optional<UserSentinel> sentinel;
+        if (MachineIsThisBuildsPrefix())
+        {
+            sentinel.emplace();
+            ASSERT_EQ(sentinel->Status(), ERROR_SUCCESS);
+        }
+        const RegistrySnapshot userWatched = sentinel ? sentinel->Placed() : userBefore;
         const KeyWatch user(HKEY_CURRENT_USER, wv::RuntimeClientKey, 0);
         const KeyWatch machine(HKEY_LOCAL_MACHINE, wv::RuntimeClientKey, KEY_WOW64_32KEY);
-        ASSERT_TRUE(user.Armed());
+        if (sentinel)
+        {
+            ASSERT_TRUE(user.Armed());
+        }
 
         RunEachAlone(exe, tests);
 
-        EXPECT_EQ(ReadRegistryTree(HKEY_CURRENT_USER, wv::RuntimeClientKey, 0), sentinel.Placed());
+        EXPECT_EQ(ReadRegistryTree(HKEY_CURRENT_USER, wv::RuntimeClientKey, 0), userWatched);
         EXPECT_FALSE(user.Changed()) << "a registry test wrote the machine's registration for the user";
         EXPECT_EQ(ReadRegistryTree(HKEY_LOCAL_MACHINE, wv::RuntimeClientKey, KEY_WOW64_32KEY), machineBefore);
         EXPECT_FALSE(machine.Changed()) << "a registry test wrote the machine's registration for the machine";
     }
-    EXPECT_EQ(ReadRegistryTree(HKEY_CURRENT_USER, wv::RuntimeClientKey, 0), userOriginal)
+    EXPECT_EQ(ReadRegistryTree(HKEY_CURRENT_USER, wv::RuntimeClientKey, 0), userBefore)
         << "the user's registration is not as it was found";
 }
 
