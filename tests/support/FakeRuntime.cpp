@@ -105,6 +105,12 @@ bool FakeRuntime::FailRenderProcess(HWND parent) const
     return f && f(parent);
 }
 
+bool FakeRuntime::FollowLink(HWND parent) const
+{
+    auto f = Get<WV2Fake_FollowLink_t>("WV2Fake_FollowLink");
+    return f && f(parent);
+}
+
 int FakeRuntime::CountRecord(const std::wstring& prefix) const
 {
     std::wistringstream lines(Record());

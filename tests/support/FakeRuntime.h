@@ -34,6 +34,8 @@ public:
     // Ends the browser process (every view) or one view's render process.
     bool FailBrowserProcess() const;
     bool FailRenderProcess(HWND parent) const;
+    // The page of that view follows a link to the script's link=URL.
+    bool FollowLink(HWND parent) const;
 
     // How many record lines start with `prefix`.
     int CountRecord(const std::wstring& prefix) const;

@@ -182,6 +182,14 @@ extern "C" BOOL __cdecl WV2Fake_FailBrowserProcess()
     return Guarded(FALSE, [] { return EndBrowserProcess() ? TRUE : FALSE; });
 }
 
+extern "C" BOOL __cdecl WV2Fake_FollowLink(HWND parent)
+{
+    return Guarded(FALSE, [&] {
+        View* view = View::Find(parent);
+        return view && view->FollowLink() ? TRUE : FALSE;
+    });
+}
+
 extern "C" BOOL __cdecl WV2Fake_FailRenderProcess(HWND parent)
 {
     return Guarded(FALSE, [&] {
@@ -205,6 +213,7 @@ static_assert(std::is_same_v<decltype(&WV2Fake_IsVisible), WV2Fake_IsVisible_t>)
 static_assert(std::is_same_v<decltype(&WV2Fake_ViewWindow), WV2Fake_ViewWindow_t>);
 static_assert(std::is_same_v<decltype(&WV2Fake_FailBrowserProcess), WV2Fake_FailBrowserProcess_t>);
 static_assert(std::is_same_v<decltype(&WV2Fake_FailRenderProcess), WV2Fake_FailRenderProcess_t>);
+static_assert(std::is_same_v<decltype(&WV2Fake_FollowLink), WV2Fake_FollowLink_t>);
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {

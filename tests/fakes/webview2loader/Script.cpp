@@ -96,6 +96,8 @@ void ApplyItem(Script& script, std::wstring_view key, std::wstring_view value)
         ReadRefusedEvent(script, value);
     else if (key == L"title")
         script.title = std::wstring(value);
+    else if (key == L"link")
+        script.link = value;
     else if (key == L"record")
         script.recordPath = value;
     else if (key == L"runtime-version")

@@ -36,6 +36,7 @@ struct Script
     bool settingsFail = false;
     UINT delayMs = 0;
     std::optional<std::wstring> title;
+    std::wstring link = L"https://example.org/link";
     unsigned frames = 0;
     // add_<refusedEvent> returns refusedEventResult and keeps nothing.
     std::wstring refusedEvent;

@@ -151,13 +151,13 @@ public:
                (IsKeyDown(key.message) ? L" down" : L" up"));
     }
 
-    void FailRequested(bool browserProcess) override
+    void Requested(UINT message) override
     {
-        PostTaskTo(FHostThread, [view = FView, browserProcess] {
-            if (browserProcess)
+        PostTaskTo(FHostThread, [view = FView, message] {
+            if (message == ViewWindow::FailBrowserProcessMessage())
                 EndBrowserProcess();
             else if (const std::shared_ptr<View> alive = view.lock())
-                alive->FailRenderProcess();
+                message == ViewWindow::FollowLinkMessage() ? alive->FollowLink() : alive->FailRenderProcess();
         });
     }
 
@@ -252,8 +252,21 @@ void View::Close(bool askedByHost)
 
 HRESULT View::Navigate(const std::wstring& url)
 {
-    FSource = url;
     RecordLine(L"navigate", url);
+    return Load(url);
+}
+
+bool View::FollowLink()
+{
+    if (!Usable())
+        return false;
+    RecordLine(L"follow", GetScript().link);
+    return SUCCEEDED(Load(GetScript().link));
+}
+
+HRESULT View::Load(const std::wstring& url)
+{
+    FSource = url;
     FWindow.Show(FSource, FTitle);
     const std::wstring title = GetScript().title.value_or(L"Test double: " + url);
     Steps steps;

@@ -121,6 +121,9 @@ public:
     // Acting as the page shown in the view: the events are posted.
     bool PostTitleChange(std::wstring title);
     bool PostNavigationCompleted(Event event);
+    // The user follows a link to the script's address: the page loads it as
+    // a navigation of the host's loads a page. False for a view not usable.
+    bool FollowLink();
 
     // Raised on the host's thread, from what the window saw on the view thread.
     void RaiseFocusChanged(bool got);
@@ -144,6 +147,8 @@ private:
     static bool PostSteps(std::weak_ptr<View> view, std::shared_ptr<const Steps> steps, size_t next,
                           UINT delayMs);
     bool Schedule(UINT delayMs, Steps steps);
+    // The page at `url` loads: its title, its navigation, its frames.
+    HRESULT Load(const std::wstring& url);
     void ChangeTitle(const std::wstring& title);
     void CompleteNavigation(Event event, bool success = true);
     void LoseBrowser();

@@ -144,6 +144,12 @@ UINT ViewWindow::FailRenderProcessMessage()
     return message;
 }
 
+UINT ViewWindow::FollowLinkMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"WV2FakeFollowLink");
+    return message;
+}
+
 void ViewWindow::UnregisterViewClass()
 {
     UnregisterClassW(kClassName, ThisModule());
@@ -232,9 +238,10 @@ LRESULT CALLBACK ViewWindow::Proc(HWND window, UINT message, WPARAM wParam, LPAR
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             break;
         default:
-            if (events && (message == FailBrowserProcessMessage() || message == FailRenderProcessMessage()))
+            if (events && (message == FailBrowserProcessMessage() || message == FailRenderProcessMessage() ||
+                           message == FollowLinkMessage()))
             {
-                events->FailRequested(message == FailBrowserProcessMessage());
+                events->Requested(message);
                 return 0;
             }
         }

@@ -39,7 +39,8 @@ public:
         // The key waits for the answer: true keeps it from the page.
         virtual bool AcceleratorKey(const KeyMessage& key) = 0;
         virtual void PageKey(const KeyMessage& key) = 0;
-        virtual void FailRequested(bool browserProcess) = 0;
+        // One of the messages below arrived.
+        virtual void Requested(UINT message) = 0;
     };
 
     ViewWindow() = default;
@@ -66,9 +67,11 @@ public:
     static bool KeyTakenByHost(const MSG& msg);
 
     // Anyone may post these to a view's window (the end-to-end driver, from
-    // its own process): "WV2FakeFailBrowserProcess", "WV2FakeFailRenderProcess".
+    // its own process): "WV2FakeFailBrowserProcess", "WV2FakeFailRenderProcess",
+    // "WV2FakeFollowLink".
     static UINT FailBrowserProcessMessage();
     static UINT FailRenderProcessMessage();
+    static UINT FollowLinkMessage();
 
     // On unload, once the class has no windows left.
     static void UnregisterViewClass();

@@ -22,6 +22,8 @@
 //   title=TEXT               the title every navigation ends with; default:
 //                            "Test double: " followed by the URL
 //   frames=N                 frame navigations completed after each navigation
+//   link=URL                 where a link the page follows leads; default
+//                            https://example.org/link
 //   refuse-add=NAME[:HR]     add_NAME (DocumentTitleChanged, GotFocus, ... as in
 //                            the record) returns HR, E_FAIL when not given, and
 //                            keeps nothing; the other events are added as usual
@@ -42,6 +44,7 @@
 //   focus parent=<HWND> reason=<n>
 //   moved parent=<HWND>
 //   navigate parent=<HWND> <url>
+//   follow parent=<HWND> <url>        the page itself went there (a link)
 //   add <EventName> parent=<HWND>     remove <EventName> parent=<HWND>
 //   close parent=<HWND>
 //   got-focus parent=<HWND>           lost-focus parent=<HWND>
@@ -102,6 +105,11 @@
 //     exited)" and a NavigationCompleted with IsSuccess FALSE, each posted; the
 //     view keeps working (the source stays the page's address).
 //
+// The page's own navigation: WV2Fake_FollowLink, or RegisterWindowMessageW(
+// L"WV2FakeFollowLink") posted to the view's window, has the page follow a
+// link to the script's link=URL: a "follow" line, then the page loads as for
+// Navigate (source, title, NavigationCompleted, frames).
+//
 // What the lines above leave open, as the double does it:
 //   runtime-version=TEXT     what GetAvailableCoreWebView2BrowserVersionString
 //                            and get_BrowserVersionString report; default
@@ -152,4 +160,7 @@ extern "C"
     typedef BOOL(__cdecl* WV2Fake_FailBrowserProcess_t)();
     // Ends the render process of that view; FALSE when there is no usable view.
     typedef BOOL(__cdecl* WV2Fake_FailRenderProcess_t)(HWND parent);
+    // The page of that view follows a link (see "follow" above); FALSE when
+    // there is no usable view.
+    typedef BOOL(__cdecl* WV2Fake_FollowLink_t)(HWND parent);
 }

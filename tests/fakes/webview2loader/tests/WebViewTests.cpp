@@ -181,6 +181,56 @@ TEST_F(wv2fakeWebView, PageActionsArePostedToTheViewOfThatParent)
     framed.invocations.clear();
 }
 
+// The page going somewhere by itself, from a test in this process and from
+// one in another (the registered message): it loads as a navigation does, but
+// the host asked for none.
+TEST_F(wv2fakeWebView, APageThatFollowsALinkLoadsTheScriptsAddressAsANavigationWould)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment(L"link=https://example.org/elsewhere;frames=1");
+    ParentWindow parent;
+    const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
+    const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
+    std::vector<std::wstring> seen;
+    EventHandler titled(IID_DocumentTitleChangedHandler);
+    titled.onInvoke = [&](IUnknown* sender, IUnknown*) {
+        seen.push_back(L"title " + GetString(sender, WebViewSlot::get_DocumentTitle).text);
+    };
+    EventHandler navigated(IID_NavigationCompletedHandler);
+    navigated.onInvoke = [&](IUnknown* sender, IUnknown*) {
+        seen.push_back(L"navigation " + GetString(sender, WebViewSlot::get_Source).text);
+    };
+    EventHandler framed(IID_NavigationCompletedHandler);
+    framed.onInvoke = [&](IUnknown*, IUnknown*) { seen.push_back(L"frame"); };
+    Add(webView.Get(), WebViewSlot::add_DocumentTitleChanged, titled);
+    Add(webView.Get(), WebViewSlot::add_NavigationCompleted, navigated);
+    Add(webView.Get(), WebViewSlot::add_FrameNavigationCompleted, framed);
+    const std::wstring link = L"https://example.org/elsewhere";
+    const std::vector<std::wstring> loaded{L"title Test double: " + link, L"navigation " + link, L"frame"};
+    fake.ClearRecord();
+
+    ASSERT_TRUE(fake.FollowLink(parent.Handle()));
+    EXPECT_TRUE(seen.empty()) << "raised inside the call";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen, loaded);
+    EXPECT_EQ(TextOf(parent.ViewWindow()), L"Test double: " + link);
+    EXPECT_EQ(fake.Record(), L"follow parent=" + HandleText(parent.Handle()) + L" " + link + L"\n");
+
+    seen.clear();
+    ASSERT_TRUE(PostMessageW(parent.ViewWindow(), RegisterWindowMessageW(L"WV2FakeFollowLink"), 0, 0));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen, loaded);
+    EXPECT_EQ(fake.CountRecord(L"follow "), 2);
+    EXPECT_EQ(fake.CountRecord(L"navigate "), 0) << "the page's own navigation recorded as the host's";
+
+    ParentWindow other;
+    EXPECT_FALSE(fake.FollowLink(other.Handle()));
+    EXPECT_EQ(Call(controller.Get(), ControllerSlot::Close), S_OK);
+    EXPECT_FALSE(fake.FollowLink(parent.Handle())) << "a closed view followed a link";
+    titled.invocations.clear();
+    navigated.invocations.clear();
+    framed.invocations.clear();
+}
+
 TEST_F(wv2fakeWebView, SettingsStartTrueAndKeepWhatTheHostPuts)
 {
     const ComPtr<IUnknown> environment = MakeEnvironment();
