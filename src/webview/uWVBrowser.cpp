@@ -30,6 +30,16 @@ void Fire(const Event& Handler, Args... args)
 
 const std::wstring NotCreated = L"The web view could not be created: ";
 
+// Whether two member pointers name one member; members of other types never do.
+template <auto A, auto B>
+constexpr bool SameMember()
+{
+    if constexpr (std::is_same_v<decltype(A), decltype(B)>)
+        return A == B;
+    else
+        return false;
+}
+
 // What an interface's Invoke takes.
 template <class Method>
 struct TInvokeMethod;
@@ -165,9 +175,13 @@ public:
     template <class Table, std::size_t Index, class... Args>
     void Invoked(TTableRow<Table, Index>, Args... args)
     {
-        if (FBrowser)
-            Raise(FBrowser->*TTableRow<Table, Index>::Row::Raises, static_cast<vcl::TObject*>(FBrowser),
-                  args...);
+        using Row = typename TTableRow<Table, Index>::Row;
+        if (!FBrowser)
+            return;
+        // The address a web view made again goes back to.
+        if constexpr (SameMember<Row::Raises, &TWVBrowserEvents::OnNavigationCompleted>())
+            FBrowser->KeepAddress();
+        Raise(FBrowser->*Row::Raises, static_cast<vcl::TObject*>(FBrowser), args...);
     }
 
 private:
@@ -250,10 +264,44 @@ bool TWVBrowser::CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment)
     if (aUseDefaultEnvironment ? !loader->Initialized() : !loader->CreateEnvironmentEntry())
         return false;
     FParentWindow = aHandle;
+    FOwnEnvironment = !aUseDefaultEnvironment;
     FLibrary = loader->Library();
     FHandler = MakeComObject<THandler>(this);
-    return aUseDefaultEnvironment ? CreateController(loader->CoreWebView2Environment())
-                                  : CreateOwnEnvironment();
+    if (FOwnEnvironment)
+        return CreateOwnEnvironment();
+    if (loader->WaitForRenewal(this, vcl::Bind<&TWVBrowser::EnvironmentRenewed>(this)))
+    {
+        FState = TState::WaitingForRenewal;
+        return true;
+    }
+    return CreateController(loader->CoreWebView2Environment());
+}
+
+bool TWVBrowser::RecreateBrowser()
+{
+    if (FState != TState::Created || FOwnEnvironment)
+        return false;
+    // The ended view's calls, late ones included, reach nothing from here on;
+    // the new view gets a handler of its own.
+    Handler().Disconnect();
+    Discard();
+    FHandler.Reset();
+    FState = TState::Idle;
+    return CreateBrowser(FParentWindow, true);
+}
+
+void TWVBrowser::EnvironmentRenewed(vcl::TObject* /*Sender*/, HRESULT Result)
+{
+    if (FState != TState::WaitingForRenewal)
+        return;
+    if (SUCCEEDED(Result))
+    {
+        CreateController(GlobalWebView2Loader()->CoreWebView2Environment());
+        return;
+    }
+    FState = TState::Failed;
+    DebugLine(L"WebView2: no web view, the browser environment could not be made again (" +
+              HResultText(Result) + L")");
 }
 
 bool TWVBrowser::CreateOwnEnvironment()
@@ -279,13 +327,13 @@ void TWVBrowser::EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environmen
     if (!Environment)
         return Fail(E_FAIL, NotCreated + L"the WebView2 Runtime handed over no browser environment (" +
                                 HResultText(E_FAIL) + L").");
-    FEnvironment = Environment;
     CreateController(Environment);
 }
 
 bool TWVBrowser::CreateController(ICoreWebView2Environment* Environment)
 {
     FState = TState::CreatingController;
+    FEnvironment = Environment;
     HRESULT result = Environment->CreateCoreWebView2Controller(FParentWindow, FHandler.Get());
     return Requested(result, TState::CreatingController, L"to start creating it");
 }
@@ -360,16 +408,29 @@ void TWVBrowser::FinishCreation()
     Fire(OnAfterCreated, static_cast<vcl::TObject*>(this));
     if (!handler.Browser() || FState != TState::Created)
         return; // freed, or closed, by its own handler
+    // A view made again is told what its host last told the view before.
+    if (std::optional<bool> visible = std::exchange(FVisibleSent, std::nullopt))
+        SetVisible(*visible);
     // The host took the focus while there was nothing to hand it to: the
     // user typing into a window that is still coming up means the page.
     if (FParentWindow && ::GetFocus() == FParentWindow)
         MoveFocus();
-    if (FDefaultURL.empty())
+    const wchar_t* address = FAddress ? FAddress.get() : FDefaultURL.c_str();
+    if (!*address)
         return;
-    HRESULT result = FWebView->Navigate(FDefaultURL.c_str());
+    HRESULT result = FWebView->Navigate(address);
     if (FAILED(result))
-        DebugLine(L"WebView2: navigation to " + std::wstring(FDefaultURL.View()) + L" refused, error " +
+        DebugLine(L"WebView2: navigation to " + std::wstring(address) + L" refused, error " +
                   HResultText(result));
+}
+
+void TWVBrowser::KeepAddress()
+{
+    LPWSTR source = nullptr;
+    const HRESULT result = FWebView ? FWebView->get_Source(&source) : E_FAIL;
+    TCoTaskString taken(source);
+    if (SUCCEEDED(result) && taken)
+        FAddress = std::move(taken);
 }
 
 std::wstring TWVBrowser::DocumentTitle() const

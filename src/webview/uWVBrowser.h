@@ -5,6 +5,7 @@
 
 #include "Classes.h"
 #include "uWVEventRegistration.h"
+#include "uWVSystem.h"
 
 #include <wrl/client.h>
 
@@ -67,7 +68,21 @@ public:
     // loader's library. Returns false when nothing was started: no loader, a
     // creation already made or under way, or a request the runtime refused at
     // once (which still delivers OnInitializationError later).
+    // While the loader renews its environment (its browser process ended)
+    // the creation on it waits for the new one; should the renewal fail it
+    // ends there without OnInitializationError: the loader's
+    // OnEnvironmentRenewed tells the program, once for every browser.
     bool CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment = true);
+
+    // The browser process behind the web view ended and took the view with
+    // it: makes it again in the same host window, on the loader's
+    // environment (waiting while that is renewed), with the same settings and
+    // events, and navigates it to the address of the last top-level
+    // navigation that completed, or to DefaultURL if none did. It then ends
+    // as a creation does, in OnAfterCreated or OnInitializationError. False
+    // when there is nothing to make again: no web view was made on the
+    // loader's environment.
+    bool RecreateBrowser();
 
     // Navigated to right after OnAfterCreated, when not empty.
     std::wstring_view DefaultURL() const { return FDefaultURL.View(); }
@@ -84,8 +99,12 @@ public:
     bool AllowSingleSignOnUsingOSPrimaryAccount() const { return FAllowSingleSignOn; }
     void SetAllowSingleSignOnUsingOSPrimaryAccount(bool Value) { FAllowSingleSignOn = Value; }
 
-    // True once the web view exists (from OnAfterCreated on) until the browser goes.
+    // True once the web view exists (from OnAfterCreated on) until the browser
+    // goes or makes it again.
     bool Initialized() const { return FState == TState::Created; }
+    // The environment the web view was made, or is being made, on; null
+    // before that, while waiting for a renewal and after a failed creation.
+    ICoreWebView2Environment* CoreWebView2Environment() const { return FEnvironment.Get(); }
     // The title of the top-level document; empty while there is no web view.
     std::wstring DocumentTitle() const;
     // Tells the web view that its host window moved on the screen; nothing without a web view.
@@ -136,6 +155,7 @@ private:
     enum class TState
     {
         Idle,
+        WaitingForRenewal,
         CreatingEnvironment,
         CreatingController,
         Created,
@@ -147,6 +167,8 @@ private:
     // What a request returned: a refusal fails the creation, unless an answer came first.
     bool Requested(HRESULT Result, TState While, const wchar_t* Refusal);
     void EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environment* Environment);
+    void EnvironmentRenewed(vcl::TObject* Sender, HRESULT Result);
+    void KeepAddress();
     void ControllerCompleted(HRESULT ErrorCode, ICoreWebView2Controller* Controller);
     HRESULT ConnectWebView(std::wstring& FailedStep);
     HRESULT RegisterEvents(std::wstring& FailedStep);
@@ -161,6 +183,10 @@ private:
     vcl::TText FDefaultURL;
     vcl::TText FTargetCompatibleBrowserVersion;
     bool FAllowSingleSignOn = false;
+    bool FOwnEnvironment = false;
+    // The source of the last top-level navigation that completed, as the
+    // runtime handed it over; empty until one did.
+    TCoTaskString FAddress;
     // What the runtime was last told about visibility; empty before the first report.
     std::optional<bool> FVisibleSent;
 

@@ -76,6 +76,11 @@ std::wstring TakeCoTaskString(LPWSTR Text)
     return owned ? std::wstring(owned.get()) : std::wstring();
 }
 
+void TCoTaskMemFree::operator()(wchar_t* Text) const
+{
+    ::CoTaskMemFree(Text);
+}
+
 std::shared_ptr<TLibrary> TLibrary::Load(const std::wstring& FullPath, DWORD& Error)
 {
     HMODULE module = ::LoadLibraryExW(FullPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

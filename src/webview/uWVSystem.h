@@ -30,6 +30,13 @@ std::wstring LastErrorText(DWORD Error);
 // Takes ownership of a string the runtime allocated with CoTaskMemAlloc.
 std::wstring TakeCoTaskString(LPWSTR Text);
 
+// Such a string kept as the runtime handed it over: one pointer, no copy.
+struct TCoTaskMemFree
+{
+    void operator()(wchar_t* Text) const;
+};
+using TCoTaskString = std::unique_ptr<wchar_t, TCoTaskMemFree>;
+
 // A loaded library, freed when the last owner lets go. Whoever keeps COM
 // objects of the library also keeps one of these, declared before those
 // objects, so that FreeLibrary comes strictly after their last Release.

@@ -836,4 +836,238 @@ TEST_F(BrowserTest, HostHandsOnFocusAndStopsRenderingWhileNotShown)
     }
 }
 
+// ---------------------------------------------------------------------------
+// The web view made again after its browser process ended
+
+// Ends the browser process under a created browser and has the loader renew
+// its environment, as the program does when it hears of the end.
+constexpr wchar_t StartPage[] = L"https://example.com/start";
+
+class BrowserRecreation : public BrowserTest
+{
+protected:
+    void CreateOnAPage(const std::wstring& script)
+    {
+        StartLoader(script);
+        MakeWindow();
+        FBrowser->SetDefaultURL(StartPage);
+        FBrowser->OnProcessFailed = [this](vcl::TObject*, ICoreWebView2*,
+                                           ICoreWebView2ProcessFailedEventArgs*) {
+            FEvents.push_back(L"process-failed");
+        };
+        ASSERT_TRUE(CreateAndWait());
+    }
+
+    void EndTheBrowserProcessAndRenew()
+    {
+        ASSERT_TRUE(FFake.FailBrowserProcess());
+        ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"process-failed") == 1; }));
+        ASSERT_TRUE(FLoader->RenewEnvironment());
+    }
+
+    // The last address the double was told to navigate the host's view to.
+    std::wstring LastNavigation() const
+    {
+        const auto record = Lines(FFake.Record());
+        const std::wstring prefix = L"navigate " + FParentText + L" ";
+        for (auto line = record.rbegin(); line != record.rend(); ++line)
+            if (line->compare(0, prefix.size(), prefix) == 0)
+                return line->substr(prefix.size());
+        return L"";
+    }
+
+    bool Settled()
+    {
+        return PumpMessagesUntil(
+            [&] { return !FLoader->RenewingEnvironment() && FFake.PendingRequests() == 0; });
+    }
+};
+
+// Where the page had got to before the end, and where a web view made again goes.
+struct AddressCase
+{
+    const char* Name;
+    const wchar_t* Script;
+    int NavigationsBefore; // top-level navigations completed before the end
+    bool FollowLink;
+    bool RenderProcessEnds; // the error page: a navigation that failed, at the same address
+    const wchar_t* Expected;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class BrowserRecreationAddress : public BrowserRecreation, public ::testing::WithParamInterface<AddressCase>
+{
+};
+
+TEST_P(BrowserRecreationAddress, TheNewWebViewInTheNewProcessGoesBackToTheLastCompletedNavigation)
+{
+    const AddressCase& c = GetParam();
+    CreateOnAPage(std::wstring(L"link=https://example.org/followed;") + c.Script);
+    const HWND parent = FHost->Handle();
+    if (c.NavigationsBefore > 0)
+    {
+        ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 1; }));
+    }
+    if (c.FollowLink)
+    {
+        ASSERT_TRUE(FFake.FollowLink(parent));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 2; }));
+    }
+    if (c.RenderProcessEnds)
+    {
+        ASSERT_TRUE(FFake.FailRenderProcess(parent));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 3; }));
+    }
+    ASSERT_EQ(CountEvents(L"navigation"), c.NavigationsBefore) << testing::PrintToString(FEvents);
+    EndTheBrowserProcessAndRenew();
+    FEvents.clear();
+
+    EXPECT_TRUE(FBrowser->RecreateBrowser());
+    EXPECT_FALSE(FBrowser->Initialized());
+    EXPECT_EQ(FBrowser->CoreWebView2Environment(), nullptr) << "on an environment before it exists";
+    EXPECT_TRUE(FEvents.empty()) << "called back from inside RecreateBrowser";
+    // The ended view goes: closed, its events no longer the browser's.
+    EXPECT_EQ(FFake.CountRecord(L"close " + FParentText), 1) << testing::PrintToString(FFake.Record());
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+        return CountEvents(L"title:") == 1 && CountEvents(L"navigation") == 1;
+    })) << testing::PrintToString(FEvents);
+
+    EXPECT_EQ(FEvents.front(), L"after-created");
+    EXPECT_TRUE(FBrowser->Initialized());
+    EXPECT_EQ(FBrowser->CoreWebView2Environment(), FLoader->CoreWebView2Environment());
+    EXPECT_EQ(FFake.CountRecord(L"controller " + FParentText + L" environment=2 process=2"), 1)
+        << testing::PrintToString(FFake.Record());
+    EXPECT_EQ(LastNavigation(), c.Expected);
+    EXPECT_EQ(CountEvents(std::wstring(L"title:Test double: ") + c.Expected), 1)
+        << testing::PrintToString(FEvents);
+    EXPECT_TRUE(SameRect(FBoundsAtAfterCreated, FHost->ClientRect()));
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recreation, BrowserRecreationAddress,
+                         // The first page takes a while, so the end comes before it completes.
+                         ::testing::Values(AddressCase{"NoNavigationCompleted", L"delay-ms=300", 0, false,
+                                                       false, StartPage},
+                                           AddressCase{"OnTheDefaultURL", L"", 1, false, false, StartPage},
+                                           AddressCase{"OnAPageReachedByALink", L"", 2, true, false,
+                                                       L"https://example.org/followed"},
+                                           AddressCase{"OnTheErrorPageOfItsRenderProcess", L"", 3, true, true,
+                                                       L"https://example.org/followed"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BrowserRecreation, TheNewWebViewIsToldWhatItsHostLastToldTheOneBefore)
+{
+    CreateOnAPage(L"");
+    FHost->SetVisible(false);
+    ASSERT_EQ(FFake.IsVisible(FHost->Handle()), 0);
+    EndTheBrowserProcessAndRenew();
+    ASSERT_TRUE(FBrowser->RecreateBrowser());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"after-created") == 2; }));
+    EXPECT_EQ(FFake.IsVisible(FHost->Handle()), 0) << "a view made again for a hidden host renders";
+}
+
+TEST_F(BrowserRecreation, NothingIsMadeAgainWithoutAWebViewOnTheSharedEnvironment)
+{
+    StartLoader(L"delay-ms=100");
+    MakeWindow();
+    EXPECT_FALSE(FBrowser->RecreateBrowser()) << "before CreateBrowser";
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    EXPECT_FALSE(FBrowser->RecreateBrowser()) << "while the web view is being made";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"after-created") == 1; }));
+    FreeBrowser();
+
+    FBrowser = vcl::Create<wv::TWVBrowser>(FRoot);
+    FHost->SetBrowser(FBrowser);
+    BindEvents();
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), false));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"after-created") == 2; }));
+    EXPECT_FALSE(FBrowser->RecreateBrowser()) << "on an environment of its own";
+    FreeBrowser();
+
+    FFake.SetScript(L"controller=fail-late:0x80004005");
+    FBrowser = vcl::Create<wv::TWVBrowser>(FRoot);
+    FHost->SetBrowser(FBrowser);
+    BindEvents();
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"error") == 1; }));
+    EXPECT_FALSE(FBrowser->RecreateBrowser()) << "after a failed creation";
+    EXPECT_EQ(FFake.CountRecord(L"controller "), 3) << testing::PrintToString(FFake.Record());
+}
+
+// New while the program recovers: the browser waits for the renewal, and a
+// renewal that fails ends it without a word of its own.
+struct WaitCase
+{
+    const char* Name;
+    const wchar_t* Script;
+    bool Renewed;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class BrowserWaitingForRenewal : public BrowserRecreation, public ::testing::WithParamInterface<WaitCase>
+{
+};
+
+TEST_P(BrowserWaitingForRenewal, CreatesOnTheNewEnvironmentOrEndsQuietly)
+{
+    const WaitCase& c = GetParam();
+    StartLoader(c.Script);
+    ASSERT_TRUE(FFake.FailBrowserProcess());
+    ASSERT_TRUE(FLoader->RenewEnvironment());
+    MakeWindow();
+    FBrowser->SetDefaultURL(StartPage);
+
+    EXPECT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    EXPECT_EQ(FFake.CountRecord(L"controller "), 0) << "asked the ended environment";
+    EXPECT_EQ(FBrowser->CoreWebView2Environment(), nullptr);
+    ASSERT_TRUE(Settled());
+    if (c.Renewed)
+    {
+        ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 1; }));
+        EXPECT_EQ(FEvents.front(), L"after-created");
+        EXPECT_EQ(FFake.CountRecord(L"controller " + FParentText + L" environment=2 process=2"), 1)
+            << testing::PrintToString(FFake.Record());
+        EXPECT_EQ(LastNavigation(), StartPage);
+    }
+    else
+    {
+        EXPECT_TRUE(FEvents.empty()) << testing::PrintToString(FEvents);
+        EXPECT_EQ(FFake.CountRecord(L"controller "), 0);
+        EXPECT_FALSE(FBrowser->Initialized());
+        EXPECT_FALSE(FBrowser->CreateBrowser(FHost->Handle(), true)) << "a browser that ended started again";
+    }
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recreation, BrowserWaitingForRenewal,
+                         ::testing::Values(WaitCase{"Renewed", L"", true},
+                                           WaitCase{"RenewalFailed", L"environment-2=fail-late:0x80004005",
+                                                    false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BrowserRecreation, ABrowserFreedWhileWaitingForTheRenewalIsForgotten)
+{
+    StartLoader(L"");
+    ASSERT_TRUE(FFake.FailBrowserProcess());
+    ASSERT_TRUE(FLoader->RenewEnvironment());
+    MakeWindow();
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    FreeBrowser();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(FFake.CountRecord(L"controller "), 0) << testing::PrintToString(FFake.Record());
+    EXPECT_TRUE(FEvents.empty());
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
 } // namespace
