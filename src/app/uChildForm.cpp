@@ -1,6 +1,7 @@
 #include "uChildForm.h"
 
 #include "Dialogs.h"
+#include "uBrowserRecovery.h"
 
 bool FirstChildShown = false;
 
@@ -46,8 +47,11 @@ WPARAM MDIKeyCommand(HWND Child, UINT Key, INT LParam)
     return command;
 }
 
-// Whether the user has been told: the browser process is shared by every window.
-bool BrowserProcessGoneShown = false;
+bool IsActiveChild(HWND Wnd)
+{
+    HWND client = Wnd ? GetParent(Wnd) : nullptr;
+    return client && reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) == Wnd;
+}
 } // namespace
 
 TMDIChild::TMDIChild(vcl::TComponent* AOwner) : TForm(AOwner)
@@ -139,11 +143,11 @@ void TMDIChild::WVBrowser1ProcessFailed(vcl::TObject* /*Sender*/, ICoreWebView2*
 {
     // A render process that ended shows the runtime's error page, whose title
     // the caption follows; a page that stopped answering may come back. Only
-    // the end of the browser process leaves nothing to show.
+    // the end of the browser process takes the page away.
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     if (aArgs && SUCCEEDED(aArgs->get_ProcessFailedKind(&kind)) &&
         kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
-        PostCall([this] { ReportBrowserProcessGone(); });
+        PostCall([this] { RecoverPage(); });
 }
 
 void TMDIChild::ActivateFromPage()
@@ -157,7 +161,7 @@ void TMDIChild::ActivateFromPage()
     HWND focus = GetFocus();
     if (!client || !focus || !IsChild(wnd, focus))
         return;
-    if (reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) != wnd)
+    if (!IsActiveChild(wnd))
         SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd), 0);
 }
 
@@ -168,13 +172,17 @@ void TMDIChild::RunMDIKey(WPARAM Command)
     SendMessageW(HandleIfAllocated(), WM_SYSCOMMAND, Command, 0);
 }
 
-void TMDIChild::ReportBrowserProcessGone()
+void TMDIChild::RecoverPage()
 {
-    // Every window hears of the end; the first to get here tells the user.
-    if (BrowserProcessGoneShown)
+    // Every window hears of the end; the program decides once whether pages come back.
+    if (!WVBrowser1 || !BrowserProcessEnded(*WVBrowser1))
         return;
-    BrowserProcessGoneShown = true;
-    vcl::ShowMessage(BrowserProcessGoneMessage);
+    SetCaption(NewWindowCaption);
+    // The page's window went with the process, and the keyboard focus with
+    // it: the host holds it meanwhile, and hands it to the new page.
+    if (IsActiveChild(HandleIfAllocated()))
+        ::SetFocus(WVWindowParent1->Handle());
+    WVBrowser1->RecreateBrowser();
 }
 
 void TMDIChild::NotifyWebViewMoved()

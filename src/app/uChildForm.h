@@ -12,6 +12,9 @@
 inline constexpr wchar_t FirstStartPage[] = L"https://octocat.github.io/Spoon-Knife/index.html";
 inline constexpr wchar_t LaterStartPage[] = L"https://www.google.es/";
 
+// A browser window's caption until its page reports a title.
+inline constexpr wchar_t NewWindowCaption[] = L"Velta de Zafirel";
+
 // Whether a browser window has been shown in this run.
 extern bool FirstChildShown;
 
@@ -52,5 +55,5 @@ private:
     // What the runtime's callbacks leave to the message loop.
     void ActivateFromPage();
     void RunMDIKey(WPARAM Command);
-    void ReportBrowserProcessGone();
+    void RecoverPage();
 };

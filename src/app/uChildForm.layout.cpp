@@ -9,7 +9,7 @@ using namespace vcl;
 const TFormSettings Form{
     .Name = L"MDIChild",
     .ClassName = L"TMDIChild",
-    .Caption = L"Velta de Zafirel",
+    .Caption = NewWindowCaption,
     .FormStyle = fsMDIChild,
     .WindowState = wsNormal,
     .Position = poDesigned,
