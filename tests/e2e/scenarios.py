@@ -577,35 +577,120 @@ def page_click():
         session.finish()
 
 
+LINK = "https://example.org/followed"  # where the double's page goes when it follows a link
+
+
+def last_line(session, what, host):
+    lines = session.record_lines(f"{what} parent={host}")
+    return lines[-1] if lines else ""
+
+
+def recovered(session, child, environment):
+    """The window shows the page of a view asked of that environment (the n-th, of the n-th process)."""
+    return (last_line(session, "controller", child["host"]).endswith(f" environment={environment} process={environment}")
+            and child["caption"] != CHILD_CAPTION)
+
+
+def end_browser_process(session, state):
+    ended = len(session.record_lines("process-failed "))
+    session.ask(f"post-registered {state['children'][0]['view']} WV2FakeFailBrowserProcess")
+    count = len(state["children"])
+    wait_until(lambda: len(session.record_lines("process-failed ")) == ended + count, "every view to report the end", 5)
+
+
 @scenario
 def browser_process_exit():
-    """The browser process ends under three windows: one plain box, windows stay, New fails as a failed creation."""
-    with Session("browser_process_exit") as session:
+    """The browser process ends under three windows on three pages: each gets its page back in a new process,
+    where it was, without a box; real input works as before. An end right after that is a crash loop: one box."""
+    with Session("browser_process_exit", script=f"link={LINK}") as session:
         state = start_ready(session, windows=3)
-        session.ask(f"post-registered {state['children'][1]['view']} WV2FakeFailBrowserProcess")
+        session.ask(f"post-registered {state['children'][0]['view']} WV2FakeFollowLink")
+        session.click_button(HORIZONTAL)
+        before = session.wait_state(lambda s: len({r[1] for r in tiles(s)}) == 3 and focus_in_active(s, "view") and
+                                    s["children"][0]["caption"] == DOUBLE_TITLE + LINK,
+                                    "three rows, the top one on the linked page, the focus in its page")
+        pages = {c["host"]: c["caption"][len(DOUBLE_TITLE):] for c in before["children"]}
+        expect(sorted(pages.values()) == sorted([FIRST_PAGE, LATER_PAGE, LINK]), f"the pages before: {pages}")
+
+        end_browser_process(session, before)
+        state = session.wait_state(lambda s: len(s["children"]) == 3 and
+                                   all(recovered(session, c, 2) for c in s["children"]) and
+                                   focus_in_active(s, "view"),
+                                   "every window's page back from the second environment, the focus in the active one's")
+        for child in state["children"]:
+            page = last_line(session, "navigate", child["host"]).rsplit(" ", 1)[1]
+            expect(page == pages[child["host"]], f"a window went back to {page}, not {pages[child['host']]}")
+            expect(child["caption"] == DOUBLE_TITLE + page, f"captioned {child['caption']!r} on {page}")
+        expect(zorder(state) == zorder(before), "the windows changed their order")
+        expect(tiles(state) == tiles(before), "a window moved")
+        hold(lambda: not session.state()["boxes"], AFTERMATH_WATCH, "a box for a recovery that worked")
+        expect(len(session.record_lines("environment ")) == 2, "not one new environment for the end")
+
+        # Real input, as before the end: Ctrl+F6 either way, and a click into a page behind.
+        cycle_keys(session, "view")
+        state = session.state()
+        target = state["children"][-1]
+        left, top, right, bottom = target["client_screen"]
+        session.mouse.click(((left + right) // 2, (top + bottom) // 2))
+        session.wait_state(lambda s: s["children"][0]["hwnd"] == target["hwnd"] and focus_in_active(s, "view"),
+                           "the clicked window to be the active one, the focus in its page")
+        quiet_screen(session)
+        session.screen.shot()
+
+        # The end again, right after the recovery: a crash loop.
+        end_browser_process(session, session.state())
         box = session.wait_box()
         log(f"  box '{box['caption']}': {box['text']!r}")
         expect(box["caption"] == APP_TITLE and not box["icon"] and box["buttons"] == ["OK"], f"not a plain box: {box}")
         expect("browser process has ended" in box["text"] and "Start the program again" in box["text"],
                "the box does not say what happened and what to do")
-        wait_until(lambda: len(session.record_lines("process-failed ")) == 3, "every view to report the end", 5)
-        session.screen.shot("box")
+        session.screen.shot("crash-loop")
         session.click_ok(box)
         hold(lambda: not session.state()["boxes"], AFTERMATH_WATCH, "a second box for the same end")
+        expect(len(session.record_lines("environment ")) == 2, "a third environment after a crash loop")
+        expect(len(session.children(session.state())) == 3, "the windows did not stay")
+        session.finish()
 
-        # The next box is New's own, for its window: the other windows showed none.
+
+@scenario
+def recovery_interrupted():
+    """While the windows wait for the new browser process: New opens a window that waits too and then shows the
+    later start page; a window closed goes at once and never gets a view; closing the frame ends the program."""
+    # Every answer of the double takes 1.5 s: the clicks below come while the windows wait.
+    with Session("recovery_interrupted", script="delay-ms=1500") as session:
+        start_ready(session, windows=2)
+        # Side by side, so that the window opened next leaves their close boxes in sight.
+        session.click_button(VERTICAL)
+        state = session.wait_state(lambda s: len({r[0] for r in tiles(s)}) == 2, "two columns")
+        end_browser_process(session, state)
+        session.wait_state(lambda s: [c["caption"] for c in s["children"]] == [CHILD_CAPTION] * 2,
+                           "both windows captioned as new ones, waiting")
+        closing = state["children"][-1]
         session.click_button(NEW)
-        box = session.wait_box()
-        expect("could not be created" in box["text"], f"after the end, New's box says {box['text']!r}")
-        session.click_ok(box)
-        state = session.wait_child_count(4)
-        expect(not state["boxes"], f"boxes left: {state['boxes']}")
-        closing = state["children"][0]
+        state = session.wait_child_count(3)
+        newest = state["children"][0]
+        expect(newest["hwnd"] != closing["hwnd"], "New did not bring its window to the top")
         session.mouse.click(session.points(closing["hwnd"])["close"])
-        session.wait_child_count(3)
+        session.wait_child_count(2)
+        navigated = len(session.record_lines(f"navigate parent={closing['host']}"))
+        state = session.wait_state(lambda s: len(s["children"]) == 2 and
+                                   all(recovered(session, c, 2) for c in s["children"]),
+                                   "the two windows' pages from the second environment", 30)
+        expect(last_line(session, "navigate", newest["host"]).endswith(" " + LATER_PAGE),
+               "the window opened during the recovery did not open the later start page")
+        expect(len(session.record_lines(f"navigate parent={closing['host']}")) == navigated,
+               "the window closed during the recovery got its page back")
+        hold(lambda: not session.state()["boxes"], AFTERMATH_WATCH, "a box during a recovery that worked")
         quiet_screen(session)
         session.screen.shot()
         session.finish()
+
+    with Session("recovery_interrupted-frame", script="delay-ms=1500") as session:
+        state = start_ready(session)
+        end_browser_process(session, state)
+        session.wait_state(lambda s: [c["caption"] for c in s["children"]] == [CHILD_CAPTION], "the window waiting")
+        expect(len(session.record_lines("environment ")) == 2, "no new environment asked for")
+        session.finish()  # exit code 0, and nothing of the double's left in use
 
 
 @scenario

@@ -6,6 +6,10 @@ SC_CLOSE, posted by the driver: a caption click costs a hundred hit tests
 to aim); every CLICK_EVERY-th close is a real click on the close box. Every
 EARLY_EVERY-th window is closed while the double is still creating its web
 view (it takes DELAY_MS for each step), the others once they show their page.
+About every END_EVERY cycles the browser process ends under a window showing
+its page, which must get its page back in the new process before it closes;
+never sooner than END_SPACING_S after the last recovery, which the program
+would take for a crash loop.
 
 Counted before (after a warm-up) and after: every window of the process, GDI
 objects, kernel handles, private bytes; USER objects where the system can
@@ -31,6 +35,8 @@ WARM_UP = 10
 EARLY_EVERY = 3
 CLICK_EVERY = 25
 DELAY_MS = 250
+END_EVERY = 50
+END_SPACING_S = 35  # the program's crash-loop window is 30 s
 TOLERANCE = {"windows": 0, "user": 0, "gdi": 4, "handles": 4}
 # Private bytes may grow by this much besides the double's own record, which
 # it keeps in memory by design (two bytes a character, twice that while its
@@ -45,6 +51,9 @@ class Soak:
         self.session = Session("soak", exe=exe, script=f"delay-ms={DELAY_MS}", wine_debug="-all,trace+gdi")
         self.early_hosts = []
         self.late_hosts = []
+        self.ends = 0
+        self.next_end = WARM_UP  # one in the warm-up: what the first recovery makes once is not growth
+        self.last_recovery = None
 
     def children(self):
         return self.session.ask("children").get("children", [])
@@ -95,8 +104,30 @@ class Soak:
             wait_until(lambda: (self.children() or [{}])[0].get("caption") == DOUBLE_TITLE + LATER_PAGE,
                        f"cycle {number}: the later start page", 10, 0.01)
             self.late_hosts.append(child["host"])
+            if self.end_due(number):
+                self.end_browser_process(number, child)
         self.close(child, by_click=number % CLICK_EVERY == 0)
         wait_until(lambda: not self.children(), f"cycle {number}: the window to go", 10, 0.01)
+
+    def end_due(self, number):
+        return number >= self.next_end and (self.last_recovery is None or
+                                            time.monotonic() - self.last_recovery >= END_SPACING_S)
+
+    def end_browser_process(self, number, child):
+        """Ends the browser process under the window; returns once its page is back from the next environment."""
+        self.session.ask(f"post-registered {child['view']} WV2FakeFailBrowserProcess")
+        environment = self.ends + 2
+        suffix = f" environment={environment} process={environment}"
+
+        def recovered():
+            lines = self.session.record_lines(f"controller parent={child['host']}")
+            return (lines and lines[-1].endswith(suffix) and
+                    (self.children() or [{}])[0].get("caption") == DOUBLE_TITLE + LATER_PAGE)
+
+        wait_until(recovered, f"cycle {number}: the page back from environment {environment}", 20, 0.01)
+        self.ends += 1
+        self.next_end = number + END_EVERY
+        self.last_recovery = time.monotonic()
 
     def close(self, child, by_click):
         if by_click:
@@ -148,12 +179,16 @@ class Soak:
             started = time.monotonic()
             self.early_hosts.clear()
             self.late_hosts.clear()
+            ends_before = self.ends
             for number in range(1, CYCLES + 1):
                 self.cycle(number, new_point)
                 if number % 100 == 0:
                     log(f"  {number} cycles, {time.monotonic() - started:.0f} s")
             after = self.counts()
-            log(f"  after {CYCLES} more cycles ({len(self.early_hosts)} closed during creation): {after}")
+            log(f"  after {CYCLES} more cycles ({len(self.early_hosts)} closed during creation, "
+                f"{self.ends - ends_before} browser-process ends): {after}")
+            expect(self.ends > ends_before or CYCLES < END_EVERY * 4,
+                   "no browser-process end in the measured cycles: the soak no longer tests that")
             self.compare(before, after)
             self.check_record()
             session.mouse.click(new_point)
