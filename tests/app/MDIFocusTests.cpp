@@ -577,6 +577,14 @@ public:
     {
         return PumpMessagesUntil([&] { return RecoveredCount(environment) == ChildCount(); });
     }
+    // The end under `count` windows, and a renewal that takes a while: returns while it is under way.
+    void EndWithASlowRenewal(int count)
+    {
+        OpenWindows(count);
+        Runtime.SetScript(L"delay-ms=300");
+        ASSERT_TRUE(Runtime.FailBrowserProcess());
+        ASSERT_TRUE(PumpMessagesUntil([&] { return Loader().RenewingEnvironment(); }));
+    }
     // Boxes posted until now have come up and gone.
     bool WaitForBoxes(const testing_support::ModalBoxWatcher& boxes, size_t count)
     {
@@ -757,10 +765,7 @@ TEST_F(BrowserProcessEnd, AWindowWhoseNewWebViewFailsGetsItsOwnBoxAndTheOthersRe
 TEST_F(BrowserProcessEnd, NewDuringTheRecoveryWaitsForTheNewEnvironmentAndOpensTheLaterStartPage)
 {
     testing_support::ModalBoxWatcher boxes;
-    OpenWindows(2);
-    Runtime.SetScript(L"delay-ms=300");
-    ASSERT_TRUE(Runtime.FailBrowserProcess());
-    ASSERT_TRUE(PumpMessagesUntil([&] { return Loader().RenewingEnvironment(); }));
+    EndWithASlowRenewal(2);
     MainForm->ToolButton9->Click();
     ASSERT_TRUE(WaitForChildren(3));
     TMDIChild* latest = ChildOf(ZOrder().front());
@@ -776,12 +781,8 @@ TEST_F(BrowserProcessEnd, NewDuringTheRecoveryWaitsForTheNewEnvironmentAndOpensT
 TEST_F(BrowserProcessEnd, AWindowClosedDuringTheRecoveryClosesAtOnceAndHearsNothingLate)
 {
     testing_support::ModalBoxWatcher boxes;
-    OpenWindows(3);
-    Runtime.SetScript(L"delay-ms=300");
-    ASSERT_TRUE(Runtime.FailBrowserProcess());
-    ASSERT_TRUE(PumpMessagesUntil([&] {
-        return Loader().RenewingEnvironment() && ChildOf(ZOrder().back())->Caption() == NewWindowCaption;
-    }));
+    EndWithASlowRenewal(3);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return ChildOf(ZOrder().back())->Caption() == NewWindowCaption; }));
     TMDIChild* closing = ChildOf(ZOrder().back());
     const std::wstring host = testing_support::HandleText(Host(closing));
     testing_support::UserCommand(closing, SC_CLOSE);

@@ -979,20 +979,20 @@ TEST_F(BrowserRecreation, NothingIsMadeAgainWithoutAWebViewOnTheSharedEnvironmen
     ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
     EXPECT_FALSE(FBrowser->RecreateBrowser()) << "while the web view is being made";
     ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"after-created") == 1; }));
-    FreeBrowser();
+    const auto another = [this] {
+        FreeBrowser();
+        FBrowser = vcl::Create<wv::TWVBrowser>(FRoot);
+        FHost->SetBrowser(FBrowser);
+        BindEvents();
+    };
 
-    FBrowser = vcl::Create<wv::TWVBrowser>(FRoot);
-    FHost->SetBrowser(FBrowser);
-    BindEvents();
+    another();
     ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), false));
     ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"after-created") == 2; }));
     EXPECT_FALSE(FBrowser->RecreateBrowser()) << "on an environment of its own";
-    FreeBrowser();
 
     FFake.SetScript(L"controller=fail-late:0x80004005");
-    FBrowser = vcl::Create<wv::TWVBrowser>(FRoot);
-    FHost->SetBrowser(FBrowser);
-    BindEvents();
+    another();
     ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
     ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"error") == 1; }));
     EXPECT_FALSE(FBrowser->RecreateBrowser()) << "after a failed creation";

@@ -107,27 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A numbered item picks out one request, counted over every environment (the
 // requests here go to two in turn), as the record numbers them.
-struct NumberedControllerCase
-{
-    const char* name;
-    const wchar_t* script;
-    std::vector<HRESULT> returned;  // by the three requests, in order
-    std::vector<HRESULT> delivered; // E_PENDING: no completion
-};
-
-void PrintTo(const NumberedControllerCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class wv2fakeNumberedController : public Wv2FakeTest,
-                                  public ::testing::WithParamInterface<NumberedControllerCase>
+class wv2fakeNumberedController : public Wv2FakeTest, public ::testing::WithParamInterface<NumberedCase>
 {
 };
 
 TEST_P(wv2fakeNumberedController, FollowsTheItemOfItsNumber)
 {
-    const NumberedControllerCase& c = GetParam();
+    const NumberedCase& c = GetParam();
     const ComPtr<IUnknown> environments[] = {MakeEnvironment(c.script), MakeEnvironment(c.script)};
     ParentWindow parents[3];
     std::vector<HRESULT> returned;
@@ -149,19 +135,18 @@ TEST_P(wv2fakeNumberedController, FollowsTheItemOfItsNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, wv2fakeNumberedController,
-                         ::testing::Values(NumberedControllerCase{"SecondFailsNow",
-                                                                  L"controller-2=fail-now:0x80004005",
-                                                                  {S_OK, E_FAIL, S_OK},
-                                                                  {S_OK, E_PENDING, S_OK}},
-                                           NumberedControllerCase{"SecondFailsLate",
-                                                                  L"controller-2=fail-late:0x8007139F",
-                                                                  {S_OK, S_OK, S_OK},
-                                                                  {S_OK, HRESULT(0x8007139F), S_OK}},
-                                           NumberedControllerCase{
-                                               "TheNumberedOneWinsOverTheRest",
-                                               L"controller=fail-late:0x80004005;controller-3=ok",
-                                               {S_OK, S_OK, S_OK},
-                                               {E_FAIL, E_FAIL, S_OK}}),
+                         ::testing::Values(NumberedCase{"SecondFailsNow",
+                                                        L"controller-2=fail-now:0x80004005",
+                                                        {S_OK, E_FAIL, S_OK},
+                                                        {S_OK, E_PENDING, S_OK}},
+                                           NumberedCase{"SecondFailsLate",
+                                                        L"controller-2=fail-late:0x8007139F",
+                                                        {S_OK, S_OK, S_OK},
+                                                        {S_OK, HRESULT(0x8007139F), S_OK}},
+                                           NumberedCase{"TheNumberedOneWinsOverTheRest",
+                                                        L"controller=fail-late:0x80004005;controller-3=ok",
+                                                        {S_OK, S_OK, S_OK},
+                                                        {E_FAIL, E_FAIL, S_OK}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A test may fail the first view and let the next one through.

@@ -98,27 +98,13 @@ INSTANTIATE_TEST_SUITE_P(Scripts, wv2fakeEnvironmentOutcome,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A numbered item picks out one request; the others follow the rest of the script.
-struct NumberedEnvironmentCase
-{
-    const char* name;
-    const wchar_t* script;
-    std::vector<HRESULT> returned;  // by the three requests, in order
-    std::vector<HRESULT> delivered; // E_PENDING: no completion
-};
-
-void PrintTo(const NumberedEnvironmentCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class wv2fakeNumberedEnvironment : public Wv2FakeTest,
-                                   public ::testing::WithParamInterface<NumberedEnvironmentCase>
+class wv2fakeNumberedEnvironment : public Wv2FakeTest, public ::testing::WithParamInterface<NumberedCase>
 {
 };
 
 TEST_P(wv2fakeNumberedEnvironment, FollowsTheItemOfItsNumber)
 {
-    const NumberedEnvironmentCase& c = GetParam();
+    const NumberedCase& c = GetParam();
     fake.SetScript(c.script);
     std::vector<HRESULT> returned;
     std::vector<HRESULT> delivered;
@@ -140,19 +126,18 @@ TEST_P(wv2fakeNumberedEnvironment, FollowsTheItemOfItsNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, wv2fakeNumberedEnvironment,
-                         ::testing::Values(NumberedEnvironmentCase{"SecondFailsNow",
-                                                                   L"environment-2=fail-now:0x80070005",
-                                                                   {S_OK, HRESULT(0x80070005), S_OK},
-                                                                   {S_OK, E_PENDING, S_OK}},
-                                           NumberedEnvironmentCase{"SecondFailsLate",
-                                                                   L"environment-2=fail-late:0x80004005",
-                                                                   {S_OK, S_OK, S_OK},
-                                                                   {S_OK, E_FAIL, S_OK}},
-                                           NumberedEnvironmentCase{
-                                               "TheNumberedOneWinsOverTheRest",
-                                               L"environment=fail-now:0x80004005;environment-1=ok",
-                                               {S_OK, E_FAIL, E_FAIL},
-                                               {S_OK, E_PENDING, E_PENDING}}),
+                         ::testing::Values(NumberedCase{"SecondFailsNow",
+                                                        L"environment-2=fail-now:0x80070005",
+                                                        {S_OK, HRESULT(0x80070005), S_OK},
+                                                        {S_OK, E_PENDING, S_OK}},
+                                           NumberedCase{"SecondFailsLate",
+                                                        L"environment-2=fail-late:0x80004005",
+                                                        {S_OK, S_OK, S_OK},
+                                                        {S_OK, E_FAIL, S_OK}},
+                                           NumberedCase{"TheNumberedOneWinsOverTheRest",
+                                                        L"environment=fail-now:0x80004005;environment-1=ok",
+                                                        {S_OK, E_FAIL, E_FAIL},
+                                                        {S_OK, E_PENDING, E_PENDING}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(wv2fakeEnvironment, DelayHoldsCompletionsBackForThatLong)

@@ -8,12 +8,29 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace host
 {
 
 using testing_support::TextOf;
+
+// Three requests in turn under a script that names one of them (environment-N,
+// controller-N): what each call returned, and what each completion delivered.
+struct NumberedCase
+{
+    const char* name;
+    const wchar_t* script;
+    std::vector<HRESULT> returned;
+    std::vector<HRESULT> delivered; // E_PENDING: no completion
+};
+
+inline void PrintTo(const NumberedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Wv2FakeTest : public ::testing::Test
 {
