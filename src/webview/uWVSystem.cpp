@@ -68,11 +68,7 @@ std::wstring LastErrorText(DWORD Error)
 std::wstring TakeCoTaskString(LPWSTR Text)
 {
     // Freed on every path, the copy's bad_alloc too.
-    struct TCoTaskFree
-    {
-        void operator()(wchar_t* Owned) const { ::CoTaskMemFree(Owned); }
-    };
-    const std::unique_ptr<wchar_t, TCoTaskFree> owned(Text);
+    const TCoTaskString owned(Text);
     return owned ? std::wstring(owned.get()) : std::wstring();
 }
 
