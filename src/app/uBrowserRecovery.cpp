@@ -45,9 +45,9 @@ void EnvironmentRenewed(vcl::TObject* /*Sender*/, HRESULT Result)
         TellOnce();
 }
 
-// The end the browser reports is the one the loader knows of: the environment
-// of its web view is the loader's. Otherwise it has been renewed since, or is
-// being renewed.
+// Whether the end this browser reports is one the program acts on already:
+// the loader is renewing its environment, or has replaced the one the
+// browser's web view was on.
 bool EndAlreadyHandled(const wv::TWVBrowser& Browser, const wv::TWVLoader& Loader)
 {
     return Loader.RenewingEnvironment() ||

@@ -429,7 +429,12 @@ void TWVBrowser::KeepAddress()
     LPWSTR source = nullptr;
     const HRESULT result = FWebView ? FWebView->get_Source(&source) : E_FAIL;
     TCoTaskString taken(source);
-    if (SUCCEEDED(result) && taken)
+    if (FAILED(result) || !taken)
+        return;
+    // A window still on its DefaultURL, as most stay, keeps no copy of it.
+    if (FDefaultURL.View() == taken.get())
+        FAddress.reset();
+    else
         FAddress = std::move(taken);
 }
 

@@ -185,7 +185,8 @@ private:
     bool FAllowSingleSignOn = false;
     bool FOwnEnvironment = false;
     // The source of the last top-level navigation that completed, as the
-    // runtime handed it over; empty until one did.
+    // runtime handed it over; empty until one did, and while that was
+    // DefaultURL.
     TCoTaskString FAddress;
     // What the runtime was last told about visibility; empty before the first report.
     std::optional<bool> FVisibleSent;

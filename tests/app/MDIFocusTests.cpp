@@ -585,6 +585,15 @@ public:
         ASSERT_TRUE(Runtime.FailBrowserProcess());
         ASSERT_TRUE(PumpMessagesUntil([&] { return Loader().RenewingEnvironment(); }));
     }
+    // The user closes every window, then the program ends: nothing of the runtime's is left in use.
+    void CloseEveryWindowAndStop()
+    {
+        for (TMDIChild* child : Children())
+            testing_support::UserCommand(child, SC_CLOSE);
+        ASSERT_TRUE(WaitForChildren(0));
+        StopProgram();
+        EXPECT_EQ(Runtime.LiveObjects(), 0);
+    }
     // Boxes posted until now have come up and gone.
     bool WaitForBoxes(const testing_support::ModalBoxWatcher& boxes, size_t count)
     {
@@ -681,11 +690,7 @@ TEST_F(BrowserProcessEnd, AnEndRightAfterARecoveryIsACrashLoopOneBoxAndNoThirdEn
     ASSERT_TRUE(WaitForBoxes(boxes, 2));
     EXPECT_NE(boxes.Boxes()[1].Text.find(L"could not be created"), std::wstring::npos)
         << boxes.Boxes()[1].Text;
-    for (TMDIChild* child : Children())
-        testing_support::UserCommand(child, SC_CLOSE);
-    ASSERT_TRUE(WaitForChildren(0));
-    StopProgram();
-    EXPECT_EQ(Runtime.LiveObjects(), 0);
+    CloseEveryWindowAndStop();
 }
 
 TEST(CrashLoop, IsAnEndWithinThirtySecondsOfTheLastRecovery)
@@ -731,11 +736,7 @@ TEST_P(BrowserProcessEndUnrecovered, TellsTheUserOnceAndLeavesTheWindows)
     EXPECT_TRUE(Loader().Initialized());
     EXPECT_FALSE(Loader().InitializationError());
     ASSERT_EQ(ChildCount(), 3);
-    for (TMDIChild* child : Children())
-        testing_support::UserCommand(child, SC_CLOSE);
-    ASSERT_TRUE(WaitForChildren(0));
-    StopProgram();
-    EXPECT_EQ(Runtime.LiveObjects(), 0);
+    CloseEveryWindowAndStop();
 }
 
 INSTANTIATE_TEST_SUITE_P(NewEnvironment, BrowserProcessEndUnrecovered,
@@ -794,11 +795,7 @@ TEST_F(BrowserProcessEnd, AWindowClosedDuringTheRecoveryClosesAtOnceAndHearsNoth
         << "a closed window's view was made again";
     ASSERT_TRUE(Settle());
     EXPECT_EQ(boxes.Count(), 0u);
-    for (TMDIChild* child : Children())
-        testing_support::UserCommand(child, SC_CLOSE);
-    ASSERT_TRUE(WaitForChildren(0));
-    StopProgram();
-    EXPECT_EQ(Runtime.LiveObjects(), 0);
+    CloseEveryWindowAndStop();
 }
 
 TEST_F(MDIFocus, ARenderProcessThatEndsOrHangsIsLeftToTheRuntime)

@@ -855,6 +855,11 @@ protected:
                                            ICoreWebView2ProcessFailedEventArgs*) {
             FEvents.push_back(L"process-failed");
         };
+        FBrowser->OnNavigationCompleted = [this](vcl::TObject*, ICoreWebView2* WebView,
+                                                 ICoreWebView2NavigationCompletedEventArgs*) {
+            FEvents.push_back(L"navigation");
+            FPage = WebView;
+        };
         ASSERT_TRUE(CreateAndWait());
     }
 
@@ -876,6 +881,9 @@ protected:
         return L"";
     }
 
+    // The web view of the last top-level navigation, for the host's own calls.
+    Microsoft::WRL::ComPtr<ICoreWebView2> FPage;
+
     bool Settled()
     {
         return PumpMessagesUntil(
@@ -890,7 +898,12 @@ struct AddressCase
     const wchar_t* Script;
     int NavigationsBefore; // top-level navigations completed before the end
     bool FollowLink;
-    bool RenderProcessEnds; // the error page: a navigation that failed, at the same address
+    enum
+    {
+        Nothing,
+        RenderProcessEnds, // the error page: a navigation that failed, at the same address
+        BackToTheDefaultURL,
+    } ThenWhat;
     const wchar_t* Expected;
 };
 
@@ -917,9 +930,16 @@ TEST_P(BrowserRecreationAddress, TheNewWebViewInTheNewProcessGoesBackToTheLastCo
         ASSERT_TRUE(FFake.FollowLink(parent));
         ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 2; }));
     }
-    if (c.RenderProcessEnds)
+    if (c.ThenWhat == AddressCase::RenderProcessEnds)
     {
         ASSERT_TRUE(FFake.FailRenderProcess(parent));
+    }
+    if (c.ThenWhat == AddressCase::BackToTheDefaultURL)
+    {
+        ASSERT_EQ(FPage->Navigate(StartPage), S_OK);
+    }
+    if (c.ThenWhat != AddressCase::Nothing)
+    {
         ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 3; }));
     }
     ASSERT_EQ(CountEvents(L"navigation"), c.NavigationsBefore) << testing::PrintToString(FEvents);
@@ -945,20 +965,24 @@ TEST_P(BrowserRecreationAddress, TheNewWebViewInTheNewProcessGoesBackToTheLastCo
     EXPECT_EQ(CountEvents(std::wstring(L"title:Test double: ") + c.Expected), 1)
         << testing::PrintToString(FEvents);
     EXPECT_TRUE(SameRect(FBoundsAtAfterCreated, FHost->ClientRect()));
+    FPage.Reset();
     ReleaseEverything();
     EXPECT_EQ(FFake.LiveObjects(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Recreation, BrowserRecreationAddress,
-                         // The first page takes a while, so the end comes before it completes.
-                         ::testing::Values(AddressCase{"NoNavigationCompleted", L"delay-ms=300", 0, false,
-                                                       false, StartPage},
-                                           AddressCase{"OnTheDefaultURL", L"", 1, false, false, StartPage},
-                                           AddressCase{"OnAPageReachedByALink", L"", 2, true, false,
-                                                       L"https://example.org/followed"},
-                                           AddressCase{"OnTheErrorPageOfItsRenderProcess", L"", 3, true, true,
-                                                       L"https://example.org/followed"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Recreation, BrowserRecreationAddress,
+    // The first page takes a while, so the end comes before it completes.
+    ::testing::Values(AddressCase{"NoNavigationCompleted", L"delay-ms=300", 0, false, AddressCase::Nothing,
+                                  StartPage},
+                      AddressCase{"OnTheDefaultURL", L"", 1, false, AddressCase::Nothing, StartPage},
+                      AddressCase{"OnAPageReachedByALink", L"", 2, true, AddressCase::Nothing,
+                                  L"https://example.org/followed"},
+                      AddressCase{"OnTheErrorPageOfItsRenderProcess", L"", 3, true,
+                                  AddressCase::RenderProcessEnds, L"https://example.org/followed"},
+                      AddressCase{"BackOnTheDefaultURLAfterALink", L"", 3, true,
+                                  AddressCase::BackToTheDefaultURL, StartPage}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BrowserRecreation, TheNewWebViewIsToldWhatItsHostLastToldTheOneBefore)
 {
