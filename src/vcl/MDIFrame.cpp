@@ -22,6 +22,14 @@ protected:
         Params.Param = &FCreate;
     }
 
+    // Made with both scroll bars, for when a child extends beyond it, the
+    // client shows them until it first looks at its children, which it does
+    // through the message loop, after the frame has been drawn: hidden now,
+    // they are drawn only once they are needed. Under Wine each drawing of the
+    // client's frame with them cost 10-20 ms, three of them before the first
+    // browser window.
+    void CreateWnd() override { ShowScrollBar(HandleIfAllocated(), SB_BOTH, FALSE); }
+
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override
     {
         if (Msg == WM_ERASEBKGND)

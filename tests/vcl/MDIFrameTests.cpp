@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Forms.h"
 #include "FormProbes.h"
+#include "Pump.h"
 #include "WindowSpies.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ using testing_support::ShowWindowSpy;
 using vcl::TWindowState;
 
 using testing_support::ActualState;
+using testing_support::PumpMessagesUntil;
 using testing_support::UserCommand;
 
 // Through the normal state: a window minimised from maximised would come back
@@ -191,46 +193,67 @@ std::string SizeOf(HWND wnd)
     return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
 }
 
-// The size each window of the calling thread has when its frame is painted.
-class FramePaintSizes
+// "", "H", "V" or "HV": which scroll bars the window shows.
+std::string ScrollBarsOf(HWND wnd)
+{
+    const LONG style = GetWindowLongW(wnd, GWL_STYLE);
+    return std::string(style & WS_HSCROLL ? "H" : "") + (style & WS_VSCROLL ? "V" : "");
+}
+
+// Each drawing of a window's frame on the calling thread (WM_NCPAINT, and
+// WM_NCACTIVATE, which redraws it too): the window's size then, and which of
+// its scroll bars it had.
+class FramePaints
 {
 public:
-    FramePaintSizes() : FHook(SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId()))
+    FramePaints() : FHook(SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId()))
     {
         Current = this;
     }
-    ~FramePaintSizes()
+    ~FramePaints()
     {
         if (FHook)
             UnhookWindowsHookEx(FHook);
         Current = nullptr;
     }
-    FramePaintSizes(const FramePaintSizes&) = delete;
-    FramePaintSizes& operator=(const FramePaintSizes&) = delete;
+    FramePaints(const FramePaints&) = delete;
+    FramePaints& operator=(const FramePaints&) = delete;
 
     bool Installed() const { return FHook != nullptr; }
-    // "WIDTHxHEIGHT" per paint of `wnd`'s frame, in order.
-    std::vector<std::string> Of(HWND wnd) const
-    {
-        std::vector<std::string> sizes;
-        for (const auto& [painted, size] : FPaints)
-            if (painted == wnd)
-                sizes.push_back(size);
-        return sizes;
-    }
+    // "WIDTHxHEIGHT" per drawing of `wnd`'s frame, in order.
+    std::vector<std::string> Sizes(HWND wnd) const { return Of(wnd, &TPaint::Size); }
+    // ScrollBarsOf(wnd) per drawing of `wnd`'s frame, in order.
+    std::vector<std::string> ScrollBars(HWND wnd) const { return Of(wnd, &TPaint::ScrollBars); }
 
 private:
+    struct TPaint
+    {
+        HWND Wnd;
+        std::string Size;
+        std::string ScrollBars;
+    };
+
+    std::vector<std::string> Of(HWND wnd, std::string TPaint::*field) const
+    {
+        std::vector<std::string> values;
+        for (const TPaint& paint : FPaints)
+            if (paint.Wnd == wnd)
+                values.push_back(paint.*field);
+        return values;
+    }
+
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
     {
         const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && Current && message->message == WM_NCPAINT)
-            Current->FPaints.emplace_back(message->hwnd, SizeOf(message->hwnd));
+        if (code == HC_ACTION && Current &&
+            (message->message == WM_NCPAINT || message->message == WM_NCACTIVATE))
+            Current->FPaints.push_back({message->hwnd, SizeOf(message->hwnd), ScrollBarsOf(message->hwnd)});
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
 
-    static inline FramePaintSizes* Current = nullptr;
+    static inline FramePaints* Current = nullptr;
     HHOOK FHook;
-    std::vector<std::pair<HWND, std::string>> FPaints;
+    std::vector<TPaint> FPaints;
 };
 
 // Under Wine a paint of the MDI client's frame costs some 20 ms, as much as a
@@ -249,7 +272,7 @@ TEST(MdiFrameShownMaximised, PaintsItsControlsOnlyAtTheMaximisedSize)
     bar->SetBounds(0, 0, 100, 30);
     bar->SetAlign(vcl::alTop);
     bar->SetParent(frame);
-    FramePaintSizes paints;
+    FramePaints paints;
     ASSERT_TRUE(paints.Installed());
 
     frame->Show();
@@ -268,7 +291,7 @@ TEST(MdiFrameShownMaximised, PaintsItsControlsOnlyAtTheMaximisedSize)
     for (const Control& c : controls)
     {
         SCOPED_TRACE(c.Name);
-        const std::vector<std::string> sizes = paints.Of(c.Wnd);
+        const std::vector<std::string> sizes = paints.Sizes(c.Wnd);
         ASSERT_FALSE(sizes.empty()) << "its frame was never painted";
         EXPECT_EQ(sizes, std::vector<std::string>(sizes.size(), SizeOf(c.Wnd)));
     }
@@ -281,6 +304,28 @@ TEST(MdiFrameShownMaximised, PaintsItsControlsOnlyAtTheMaximisedSize)
     GetClientRect(frame->Handle(), &frameClient);
     EXPECT_EQ(std::vector<LONG>({restored.left, restored.top, frameClient.right, frameClient.bottom}),
               std::vector<LONG>({40, 30, 600, 300}));
+}
+
+// Under Wine each drawing of the MDI client's frame with its scroll bars cost
+// 10-20 ms, and none is needed while no child extends beyond the client.
+TEST(MdiFrameShownMaximised, DrawsTheClientWithoutScrollBarsWhileNoChildNeedsThem)
+{
+    vcl::TProgramUnits units{};
+    vcl::TForm* frame = nullptr;
+    vcl::Application->CreateForm(frame);
+    frame->SetWindowClassName(L"TMaximisedFrame");
+    frame->SetFormStyle(vcl::fsMDIForm);
+    frame->SetWindowState(vcl::wsMaximized);
+    FramePaints paints;
+    ASSERT_TRUE(paints.Installed());
+
+    frame->Show();
+    HWND client = frame->ClientHandle();
+    // Posted work comes before painting: once the client is painted, it has looked at its children.
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !GetUpdateRect(client, nullptr, FALSE); }));
+    const std::vector<std::string> drawn = paints.ScrollBars(client);
+    ASSERT_FALSE(drawn.empty()) << "the client's frame was never drawn";
+    EXPECT_EQ(drawn, std::vector<std::string>(drawn.size(), ""));
 }
 
 // ---------------------------------------------------------------------------
