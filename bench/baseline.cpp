@@ -420,6 +420,8 @@ LRESULT FrameCreated(HWND frame, const CREATESTRUCTW& create)
     app->Client = CreateWindowExW(WS_EX_CLIENTEDGE, L"MDICLIENT", nullptr,
                                   WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0, 0,
                                   0, frame, nullptr, app->Instance, &client);
+    // As the program does: its scroll bars would be drawn until the client first looks at its children.
+    ShowScrollBar(app->Client, SB_BOTH, FALSE);
     return 0;
 }
 
