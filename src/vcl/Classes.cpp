@@ -5,14 +5,6 @@
 namespace vcl
 {
 
-namespace
-{
-void Erase(std::vector<TComponent*>& list, TComponent* item)
-{
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-} // namespace
-
 TComponent::~TComponent()
 {
     DestroyComponents();
@@ -24,17 +16,51 @@ void TComponent::BeforeDestruction()
     NotifyFreed();
 }
 
+int TComponent::ComponentCount() const
+{
+    int count = 0;
+    for (const TComponent* c = FFirstComponent.get(); c; c = c->FNextComponent.get())
+        ++count;
+    return count;
+}
+
+TComponent* TComponent::Components(int Index) const
+{
+    TComponent* c = Index < 0 ? nullptr : FFirstComponent.get();
+    for (; c && Index > 0; --Index)
+        c = c->FNextComponent.get();
+    return c;
+}
+
 void TComponent::NotifyFreed()
 {
     // Taken from the list one at a time: a listener freed by another's
     // Notification takes itself off the list as it goes.
-    while (!FFreeNotifies.empty())
+    while (FFreeNotifies)
     {
-        TComponent* listener = FFreeNotifies.front();
-        FFreeNotifies.erase(FFreeNotifies.begin());
-        Erase(listener->FFreeNotifies, this);
+        TComponent* listener = FFreeNotifies->front();
+        EraseFreeNotify(listener);
+        listener->EraseFreeNotify(this);
         listener->Notification(this, opRemove);
     }
+}
+
+void TComponent::AddFreeNotify(TComponent* AComponent)
+{
+    if (!FFreeNotifies)
+        FFreeNotifies = std::make_unique<std::vector<TComponent*>>();
+    if (std::find(FFreeNotifies->begin(), FFreeNotifies->end(), AComponent) == FFreeNotifies->end())
+        FFreeNotifies->push_back(AComponent);
+}
+
+void TComponent::EraseFreeNotify(TComponent* AComponent)
+{
+    if (!FFreeNotifies)
+        return;
+    std::vector<TComponent*>& list = *FFreeNotifies;
+    list.erase(std::remove(list.begin(), list.end(), AComponent), list.end());
+    if (list.empty())
+        FFreeNotifies.reset();
 }
 
 void TComponent::FreeNotification(TComponent* AComponent)
@@ -46,58 +72,75 @@ void TComponent::FreeNotification(TComponent* AComponent)
     if (FOwner && AComponent->FOwner == FOwner)
         return;
     // Both ways: whichever of the two goes first tells the other.
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-        FFreeNotifies.push_back(AComponent);
-    if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
-        AComponent->FFreeNotifies.end())
-        AComponent->FFreeNotifies.push_back(this);
+    AddFreeNotify(AComponent);
+    AComponent->AddFreeNotify(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent)
 {
     if (!AComponent)
         return;
-    Erase(FFreeNotifies, AComponent);
-    Erase(AComponent->FFreeNotifies, this);
+    EraseFreeNotify(AComponent);
+    AComponent->EraseFreeNotify(this);
 }
 
 void TComponent::NotifyOwned(TComponent* Freed)
 {
-    TOwnedWalk walk{FWalks, 0};
+    TOwnedWalk walk{FWalks, FFirstComponent.get()};
     FWalks = &walk;
     struct TEndWalk
     {
         TComponent& Owner;
-        const TOwnedWalk& Walk;
-        ~TEndWalk() { Owner.FWalks = Walk.Outer; }
-    } end{*this, walk};
-    while (walk.Next < FComponents.size())
-        FComponents[walk.Next++]->Notification(Freed, opRemove);
+        TOwnedWalk* Outer;
+        ~TEndWalk() { Owner.FWalks = Outer; }
+    } end{*this, walk.Outer};
+    while (TComponent* told = walk.Next)
+    {
+        walk.Next = told->FNextComponent.get();
+        told->Notification(Freed, opRemove);
+    }
 }
 
-std::unique_ptr<TComponent> TComponent::TakeComponent(std::size_t Index)
+std::unique_ptr<TComponent>& TComponent::LinkTo(const TComponent* Component)
 {
-    std::unique_ptr<TComponent> taken = std::move(FComponents[Index]);
-    FComponents.erase(FComponents.begin() + static_cast<std::ptrdiff_t>(Index));
+    std::unique_ptr<TComponent>* link = &FFirstComponent;
+    while (*link && link->get() != Component)
+        link = &(*link)->FNextComponent;
+    return *link;
+}
+
+TComponent* TComponent::LastComponent() const
+{
+    TComponent* last = FFirstComponent.get();
+    while (last && last->FNextComponent)
+        last = last->FNextComponent.get();
+    return last;
+}
+
+std::unique_ptr<TComponent> TComponent::TakeComponent(TComponent* Component)
+{
+    std::unique_ptr<TComponent>& link = LinkTo(Component);
+    if (!link)
+        return nullptr;
+    std::unique_ptr<TComponent> taken = std::move(link);
+    link = std::move(taken->FNextComponent);
     for (TOwnedWalk* walk = FWalks; walk; walk = walk->Outer)
-        if (Index < walk->Next)
-            --walk->Next;
+        if (walk->Next == Component)
+            walk->Next = link.get();
     return taken;
 }
 
 void TComponent::InsertComponent(std::unique_ptr<TComponent> Component)
 {
-    FComponents.push_back(std::move(Component));
+    LinkTo(nullptr) = std::move(Component);
 }
 
 void TComponent::FreeComponent(TComponent* Component)
 {
-    auto it = std::find_if(FComponents.begin(), FComponents.end(),
-                           [Component](const auto& owned) { return owned.get() == Component; });
-    if (it == FComponents.end())
-        return;
     // Out of the list before it dies: its destructor may look at its owner.
-    std::unique_ptr<TComponent> doomed = TakeComponent(static_cast<std::size_t>(it - FComponents.begin()));
+    std::unique_ptr<TComponent> doomed = Component ? TakeComponent(Component) : nullptr;
+    if (!doomed)
+        return;
     NotifyOwned(Component);
     doomed->BeforeDestruction();
     doomed.reset();
@@ -106,14 +149,13 @@ void TComponent::FreeComponent(TComponent* Component)
 
 void TComponent::DestroyComponents()
 {
-    while (!FComponents.empty())
+    while (TComponent* newest = LastComponent())
     {
-        std::unique_ptr<TComponent> doomed = TakeComponent(FComponents.size() - 1);
-        TComponent* freed = doomed.get();
-        NotifyOwned(freed);
+        std::unique_ptr<TComponent> doomed = TakeComponent(newest);
+        NotifyOwned(newest);
         doomed->BeforeDestruction();
         doomed.reset();
-        Notification(freed, opRemove);
+        Notification(newest, opRemove);
     }
 }
 

@@ -144,8 +144,9 @@ public:
     ~TComponent() override;
 
     TComponent* Owner() const { return FOwner; }
-    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
-    TComponent* Components(int Index) const { return FComponents.at(static_cast<size_t>(Index)).get(); }
+    int ComponentCount() const;
+    // The owned component at `Index`, in the order they were made; none out of range.
+    TComponent* Components(int Index) const;
 
     std::wstring_view Name() const { return FName; }
     void SetName(TStaticName Value) { FName = Value; }
@@ -181,7 +182,13 @@ private:
     // Tells the components still owned here that `Freed` is going.
     void NotifyOwned(TComponent* Freed);
     // Takes an owned component out of the list, keeping the walks of NotifyOwned in step.
-    std::unique_ptr<TComponent> TakeComponent(std::size_t Index);
+    std::unique_ptr<TComponent> TakeComponent(TComponent* Component);
+    // The link that holds `Component` (the first link, or a sibling's next),
+    // or the empty link at the end when it is not owned here.
+    std::unique_ptr<TComponent>& LinkTo(const TComponent* Component);
+    TComponent* LastComponent() const;
+    void AddFreeNotify(TComponent* AComponent);
+    void EraseFreeNotify(TComponent* AComponent);
 
     // A walk of NotifyOwned over the owned components, on its stack: the next
     // one to tell. A Notification may free components of this owner, and
@@ -191,13 +198,23 @@ private:
     struct TOwnedWalk
     {
         TOwnedWalk* Outer;
-        std::size_t Next;
+        TComponent* Next;
     };
 
     TComponent* FOwner;
     TStaticName FName;
-    std::vector<std::unique_ptr<TComponent>> FComponents;
-    std::vector<TComponent*> FFreeNotifies;
+    // The components owned here, in the order they were made, as a list
+    // through the components themselves: the owner holds the first, each
+    // holds the next. Two words a component and no block of the heap, where
+    // a list of its own cost every owner three words and a block (every
+    // browser window owns two components, and the application all windows).
+    std::unique_ptr<TComponent> FFirstComponent;
+    std::unique_ptr<TComponent> FNextComponent;
+    // Who asked to hear of this one's end, and whom this one asked: made on
+    // first use, gone again when empty. Few components ever ask (components
+    // of one owner need not), and an empty list would cost every one three
+    // words.
+    std::unique_ptr<std::vector<TComponent*>> FFreeNotifies;
     TOwnedWalk* FWalks = nullptr;
 };
 

@@ -69,9 +69,12 @@ TWinControl::TWinControl(TComponent* AOwner) : TComponent(AOwner) {}
 TWinControl::~TWinControl()
 {
     DestroyHandle();
-    for (TWinControl* child : FControls)
+    while (TWinControl* child = FFirstControl)
+    {
+        FFirstControl = child->FNextControl;
+        child->FNextControl = nullptr;
         child->FParent = nullptr;
-    FControls.clear();
+    }
     if (FParent)
         FParent->RemoveControl(this);
 }
@@ -185,7 +188,7 @@ void TWinControl::MakeWindow()
     }
     UpdateBoundsFromWindow();
     CreateWnd();
-    for (TWinControl* child : std::vector<TWinControl*>(FControls))
+    for (TWinControl* child : ControlsNow())
         child->Handle();
     AlignControls();
 }
@@ -212,7 +215,7 @@ void TWinControl::Detach()
     FDefWndProc = nullptr;
     FHandle = nullptr;
     // They were for the window that is going.
-    FPendingCalls.clear();
+    FPendingCalls.reset();
 }
 
 void TWinControl::DestroyWnd()
@@ -275,24 +278,33 @@ bool TWinControl::PostCall(TPostedCall Call)
         return false;
     // The serial wraps; the thread's queue never holds 65536 calls of one control.
     const unsigned short serial = ++FLastPostSerial;
-    FPendingCalls.push_back({serial, Call});
+    if (!FPendingCalls)
+        FPendingCalls = std::make_unique<std::vector<TPendingCall>>();
+    FPendingCalls->push_back({serial, Call});
     if (PostMessageW(FHandle, CM_POSTEDCALL, reinterpret_cast<WPARAM>(this), serial))
         return true;
-    FPendingCalls.pop_back();
+    DropPendingCall(FPendingCalls->end() - 1);
     return false;
+}
+
+void TWinControl::DropPendingCall(std::vector<TPendingCall>::iterator Call)
+{
+    FPendingCalls->erase(Call);
+    if (FPendingCalls->empty())
+        FPendingCalls.reset();
 }
 
 void TWinControl::RunPostedCall(WPARAM Target, LPARAM Serial)
 {
     // A message that names another control, or a call dropped since, runs nothing.
-    if (Target != reinterpret_cast<WPARAM>(this))
+    if (Target != reinterpret_cast<WPARAM>(this) || !FPendingCalls)
         return;
-    auto it = std::find_if(FPendingCalls.begin(), FPendingCalls.end(),
+    auto it = std::find_if(FPendingCalls->begin(), FPendingCalls->end(),
                            [Serial](const TPendingCall& pending) { return pending.Serial == Serial; });
-    if (it == FPendingCalls.end())
+    if (it == FPendingCalls->end())
         return;
     const TPostedCall call = it->Call;
-    FPendingCalls.erase(it);
+    DropPendingCall(it);
     call(); // may free the control: nothing here touches `this` after it
 }
 
@@ -403,14 +415,48 @@ void TWinControl::SetParent(TWinControl* AParent)
     }
 }
 
+int TWinControl::ControlCount() const
+{
+    int count = 0;
+    for (const TWinControl* c = FFirstControl; c; c = c->FNextControl)
+        ++count;
+    return count;
+}
+
+TWinControl* TWinControl::Controls(int Index) const
+{
+    TWinControl* c = Index < 0 ? nullptr : FFirstControl;
+    for (; c && Index > 0; --Index)
+        c = c->FNextControl;
+    return c;
+}
+
+std::vector<TWinControl*> TWinControl::ControlsNow() const
+{
+    std::vector<TWinControl*> now;
+    for (TWinControl* c = FFirstControl; c; c = c->FNextControl)
+        now.push_back(c);
+    return now;
+}
+
 void TWinControl::InsertControl(TWinControl* Control)
 {
-    FControls.push_back(Control);
+    TWinControl** link = &FFirstControl;
+    while (*link)
+        link = &(*link)->FNextControl;
+    *link = Control;
+    Control->FNextControl = nullptr;
 }
 
 void TWinControl::RemoveControl(TWinControl* Control)
 {
-    FControls.erase(std::remove(FControls.begin(), FControls.end(), Control), FControls.end());
+    for (TWinControl** link = &FFirstControl; *link; link = &(*link)->FNextControl)
+        if (*link == Control)
+        {
+            *link = Control->FNextControl;
+            Control->FNextControl = nullptr;
+            return;
+        }
 }
 
 void TWinControl::SetAlign(TAlign Value)
@@ -461,7 +507,7 @@ void TWinControl::AlignControls()
     // The controls along the top edge first, in order, then those filling what is left.
     RECT rest = ClientRect();
     for (TAlign side : {alTop, alClient})
-        for (TWinControl* c : FControls)
+        for (TWinControl* c = FFirstControl; c; c = c->FNextControl)
         {
             if (c->FAlign != side || !c->FVisible)
                 continue;
@@ -520,7 +566,7 @@ void TWinControl::NoteSizeType(WPARAM SizeType)
 void TWinControl::NotifyShowingChanged()
 {
     ShowingChanged();
-    for (TWinControl* child : std::vector<TWinControl*>(FControls))
+    for (TWinControl* child : ControlsNow())
         child->NotifyShowingChanged();
 }
 

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,12 @@ public:
 
     TWinControl* Parent() const { return FParent; }
     void SetParent(TWinControl* AParent);
-    int ControlCount() const { return static_cast<int>(FControls.size()); }
-    TWinControl* Controls(int Index) const { return FControls.at(static_cast<size_t>(Index)); }
+    int ControlCount() const;
+    // The child control at `Index`, in the order they were given this parent; none out of range.
+    TWinControl* Controls(int Index) const;
+    // The first child control, and the one after a child: a walk without indices.
+    TWinControl* FirstControl() const { return FFirstControl; }
+    TWinControl* NextControl() const { return FNextControl; }
 
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign Value);
@@ -146,23 +151,32 @@ private:
     void Detach();
     void InsertControl(TWinControl* Control);
     void RemoveControl(TWinControl* Control);
+    // The child controls as they are now, for a walk that their handlers may change.
+    std::vector<TWinControl*> ControlsNow() const;
     void ApplyBounds();
     void UpdateBoundsFromWindow();
     void ReflectTo(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result, bool& Handled);
-    void RunPostedCall(WPARAM Target, LPARAM Serial);
-
     // A call waiting for its message; the message names the control and the serial.
     struct TPendingCall
     {
         unsigned short Serial;
         TPostedCall Call;
     };
+    void RunPostedCall(WPARAM Target, LPARAM Serial);
+    void DropPendingCall(std::vector<TPendingCall>::iterator Call);
 
     HWND FHandle = nullptr;
     WNDPROC FDefWndProc = nullptr;
     TWinControl* FParent = nullptr;
-    std::vector<TWinControl*> FControls;
-    std::vector<TPendingCall> FPendingCalls;
+    // The child controls, in order, as a list through the children: the
+    // parent knows the first, each child the next. Two words a control and
+    // no block of the heap (a list of its own cost every control three words,
+    // and every browser window a block for its one control).
+    TWinControl* FFirstControl = nullptr;
+    TWinControl* FNextControl = nullptr;
+    // Made on the first call and gone again once no call waits: most
+    // controls never post one, and those that do are mostly waiting for none.
+    std::unique_ptr<std::vector<TPendingCall>> FPendingCalls;
     RECT FBounds{};
     TAlign FAlign = alNone;
     bool FVisible = true;

@@ -190,8 +190,8 @@ void TForm::PaintBackground(HDC DC)
     GetClientRect(HandleIfAllocated(), &r);
     // The controls paint themselves; erasing under them would only make them flicker.
     const int saved = SaveDC(DC);
-    for (int i = 0; i < ControlCount(); ++i)
-        if (HWND control = Controls(i)->HandleIfAllocated(); control && IsWindowVisible(control))
+    for (TWinControl* c = FirstControl(); c; c = c->NextControl())
+        if (HWND control = c->HandleIfAllocated(); control && IsWindowVisible(control))
         {
             RECT c;
             GetWindowRect(control, &c);

@@ -56,8 +56,8 @@ void TMDIChildBehaviour::FocusFirstControl()
     if (!client || IsIconic(wnd) ||
         reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) != wnd)
         return;
-    for (int i = 0; i < Form().ControlCount(); ++i)
-        if (HWND control = Form().Controls(i)->HandleIfAllocated();
+    for (TWinControl* c = Form().FirstControl(); c; c = c->NextControl())
+        if (HWND control = c->HandleIfAllocated();
             control && IsWindowVisible(control) && IsWindowEnabled(control))
         {
             SetFocus(control);
