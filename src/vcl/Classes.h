@@ -2,6 +2,7 @@
 // frees the components it owns, newest first, as the forms' designer expects.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <memory>
@@ -96,6 +97,11 @@ private:
 // TStaticName are held by pointer, on the name's terms; a std::wstring, a
 // pointer and a mutable buffer (filled while the program runs) are copied,
 // the buffer up to its first null or its end.
+//
+// One word either way, as every browser window keeps three: a wchar_t takes
+// two bytes, so the text's address is even, and its lowest bit says whether
+// the text is a copy held here (one block of the heap, the characters and
+// their null).
 class TText
 {
 public:
@@ -105,30 +111,55 @@ public:
     {
     }
     template <std::size_t N>
-    TText(wchar_t (&Text)[N]) : TText(UpToNull(std::wstring_view(Text, N)))
+    TText(wchar_t (&Text)[N]) : FText(Copy(UpToNull(std::wstring_view(Text, N))))
     {
     }
-    TText(std::wstring Text)
-        : FOwned(Text.empty() ? nullptr : std::make_unique<const std::wstring>(std::move(Text)))
+    TText(const std::wstring& Text) : FText(Copy(Text)) {}
+    TText(TStaticName Text) : FText(reinterpret_cast<std::uintptr_t>(Text.c_str())) {}
+    TText(TText&& Other) noexcept : FText(std::exchange(Other.FText, Empty())) {}
+    TText& operator=(TText&& Other) noexcept
     {
+        if (this != &Other)
+        {
+            Free();
+            FText = std::exchange(Other.FText, Empty());
+        }
+        return *this;
     }
-    TText(TStaticName Text) : FStatic(Text.c_str()) {}
+    ~TText() { Free(); }
 
-    const wchar_t* c_str() const { return FOwned ? FOwned->c_str() : FStatic; }
-    std::wstring_view View() const
-    {
-        return FOwned ? std::wstring_view(*FOwned) : std::wstring_view(FStatic);
-    }
-    bool empty() const { return View().empty(); }
+    const wchar_t* c_str() const { return reinterpret_cast<const wchar_t*>(FText & ~CopyMark); }
+    std::wstring_view View() const { return c_str(); }
+    bool empty() const { return *c_str() == L'\0'; }
 
 private:
-    static std::wstring UpToNull(std::wstring_view Buffer)
+    static_assert(alignof(wchar_t) >= 2, "the lowest bit of a text's address is free");
+    static constexpr std::uintptr_t CopyMark = 1;
+
+    static std::uintptr_t Empty() { return reinterpret_cast<std::uintptr_t>(L""); }
+    static std::wstring_view UpToNull(std::wstring_view Buffer)
     {
-        return std::wstring(Buffer.substr(0, Buffer.find(L'\0')));
+        return Buffer.substr(0, Buffer.find(L'\0'));
+    }
+    static std::uintptr_t Copy(std::wstring_view Text)
+    {
+        if (Text.empty())
+            return Empty();
+        auto copy = std::make_unique<wchar_t[]>(Text.size() + 1);
+        Text.copy(copy.get(), Text.size());
+        return reinterpret_cast<std::uintptr_t>(copy.release()) | CopyMark;
+    }
+    void Free()
+    {
+        if (FText & CopyMark)
+        {
+            // Back in the owner type it was made by, which frees it.
+            const std::unique_ptr<wchar_t[]> copy(const_cast<wchar_t*>(c_str()));
+        }
+        FText = Empty();
     }
 
-    const wchar_t* FStatic = L"";
-    std::unique_ptr<const std::wstring> FOwned;
+    std::uintptr_t FText = Empty();
 };
 
 // What a component hears of another: only that it is being freed.
