@@ -359,7 +359,7 @@ void TWVBrowser::ControllerCompleted(HRESULT ErrorCode, ICoreWebView2Controller*
         return Fail(E_FAIL, NotCreated +
                                 L"the WebView2 Runtime reported success but handed over no controller (" +
                                 HResultText(E_FAIL) + L").");
-    FController = Controller;
+    FEvents.Hold(Microsoft::WRL::ComPtr<ICoreWebView2Controller>(Controller));
     std::wstring failedStep;
     HRESULT result = ConnectWebView(failedStep);
     if (FAILED(result))
@@ -369,18 +369,20 @@ void TWVBrowser::ControllerCompleted(HRESULT ErrorCode, ICoreWebView2Controller*
 
 HRESULT TWVBrowser::ConnectWebView(std::wstring& FailedStep)
 {
-    HRESULT result = FController->get_CoreWebView2(FWebView.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(result) && !FWebView)
+    Microsoft::WRL::ComPtr<ICoreWebView2> webView;
+    HRESULT result = CoreWebView2Controller()->get_CoreWebView2(webView.GetAddressOf());
+    if (SUCCEEDED(result) && !webView)
         result = E_FAIL;
     if (FAILED(result))
     {
         FailedStep = L"getting its ICoreWebView2";
         return result;
     }
+    FEvents.Hold(webView);
     // A step of the creation (a web view without settings fails it), but not
     // kept: nothing here changes them.
     Microsoft::WRL::ComPtr<ICoreWebView2Settings> settings;
-    result = FWebView->get_Settings(settings.GetAddressOf());
+    result = webView->get_Settings(settings.GetAddressOf());
     if (SUCCEEDED(result) && !settings)
         result = E_FAIL;
     if (FAILED(result))
@@ -393,7 +395,7 @@ HRESULT TWVBrowser::ConnectWebView(std::wstring& FailedStep)
 
 HRESULT TWVBrowser::RegisterEvents(std::wstring& FailedStep)
 {
-    HRESULT result = FEvents.Add(Handler(), FWebView, FController);
+    HRESULT result = FEvents.Add(Handler());
     if (FAILED(result))
         FailedStep = std::wstring(L"registering for ") + TWebViewEvents::Names[FEvents.Added()];
     return result;
@@ -418,7 +420,7 @@ void TWVBrowser::FinishCreation()
     const wchar_t* address = FAddress ? FAddress.get() : FDefaultURL.c_str();
     if (!*address)
         return;
-    HRESULT result = FWebView->Navigate(address);
+    HRESULT result = CoreWebView2()->Navigate(address);
     if (FAILED(result))
         DebugLine(L"WebView2: navigation to " + std::wstring(address) + L" refused, error " +
                   HResultText(result));
@@ -427,7 +429,8 @@ void TWVBrowser::FinishCreation()
 void TWVBrowser::KeepAddress()
 {
     LPWSTR source = nullptr;
-    const HRESULT result = FWebView ? FWebView->get_Source(&source) : E_FAIL;
+    ICoreWebView2* webView = CoreWebView2();
+    const HRESULT result = webView ? webView->get_Source(&source) : E_FAIL;
     TCoTaskString taken(source);
     if (FAILED(result) || !taken)
         return;
@@ -441,36 +444,38 @@ void TWVBrowser::KeepAddress()
 std::wstring TWVBrowser::DocumentTitle() const
 {
     LPWSTR title = nullptr;
-    if (!FWebView || FAILED(FWebView->get_DocumentTitle(&title)))
+    ICoreWebView2* webView = CoreWebView2();
+    if (!webView || FAILED(webView->get_DocumentTitle(&title)))
         return {};
     return TakeCoTaskString(title);
 }
 
 void TWVBrowser::NotifyParentWindowPositionChanged()
 {
-    if (FController)
-        FController->NotifyParentWindowPositionChanged();
+    if (ICoreWebView2Controller* controller = CoreWebView2Controller())
+        controller->NotifyParentWindowPositionChanged();
 }
 
 void TWVBrowser::SetBounds(const RECT& Bounds)
 {
-    if (FController)
-        FController->put_Bounds(Bounds);
+    if (ICoreWebView2Controller* controller = CoreWebView2Controller())
+        controller->put_Bounds(Bounds);
 }
 
 void TWVBrowser::SetVisible(bool Visible)
 {
     // The host reports every change it might have seen; the runtime hears only real ones.
-    if (!FController || FVisibleSent == Visible)
+    ICoreWebView2Controller* controller = CoreWebView2Controller();
+    if (!controller || FVisibleSent == Visible)
         return;
-    if (SUCCEEDED(FController->put_IsVisible(Visible ? TRUE : FALSE)))
+    if (SUCCEEDED(controller->put_IsVisible(Visible ? TRUE : FALSE)))
         FVisibleSent = Visible;
 }
 
 void TWVBrowser::MoveFocus()
 {
-    if (FController)
-        FController->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    if (ICoreWebView2Controller* controller = CoreWebView2Controller())
+        controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
 // Made only when needed: most browsers never report a failure, and none twice.
@@ -518,11 +523,10 @@ void TWVBrowser::FailQuietly(HRESULT ErrorCode)
 
 void TWVBrowser::Discard()
 {
+    const Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller = CoreWebView2Controller();
     FEvents.Remove();
-    if (FController)
-        FController->Close();
-    FWebView.Reset();
-    FController.Reset();
+    if (controller)
+        controller->Close();
     FEnvironment.Reset();
 }
 

@@ -152,7 +152,7 @@ private:
     {
     };
 
-    enum class TState
+    enum class TState : unsigned char
     {
         Idle,
         WaitingForRenewal,
@@ -179,19 +179,21 @@ private:
     void ReportFailure();
     void FailQuietly(HRESULT ErrorCode);
     void Discard();
+    ICoreWebView2Controller* CoreWebView2Controller() const { return FEvents.Get<ICoreWebView2Controller>(); }
+    ICoreWebView2* CoreWebView2() const { return FEvents.Get<ICoreWebView2>(); }
 
     vcl::TText FDefaultURL;
     vcl::TText FTargetCompatibleBrowserVersion;
     bool FAllowSingleSignOn = false;
     bool FOwnEnvironment = false;
+    // What the runtime was last told about visibility; empty before the first report.
+    std::optional<bool> FVisibleSent;
+    TState FState = TState::Idle;
     // The source of the last top-level navigation that completed, as the
     // runtime handed it over; empty until one did, and while that was
     // DefaultURL.
     TCoTaskString FAddress;
-    // What the runtime was last told about visibility; empty before the first report.
-    std::optional<bool> FVisibleSent;
 
-    TState FState = TState::Idle;
     HWND FParentWindow = nullptr;
     // A failure waiting for the message loop, with the window it waits in.
     struct TPendingFailure;
@@ -200,12 +202,11 @@ private:
     // (a THandler, see Handler), held through its first interface; made by
     // CreateBrowser.
     Microsoft::WRL::ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> FHandler;
-    // Declared in the order of release, last first: registrations, then the
-    // runtime's objects, then the library that holds their code.
+    // Declared in the order of release, last first: registrations and the
+    // web view and controller they are registered with (Controller, WebView),
+    // then the environment, then the library that holds their code.
     std::shared_ptr<TLibrary> FLibrary;
     Microsoft::WRL::ComPtr<ICoreWebView2Environment> FEnvironment;
-    Microsoft::WRL::ComPtr<ICoreWebView2Controller> FController;
-    Microsoft::WRL::ComPtr<ICoreWebView2> FWebView;
     TEventRegistrations<TWebViewEvents, ICoreWebView2, ICoreWebView2Controller> FEvents;
 };
 

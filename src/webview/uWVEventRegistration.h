@@ -7,6 +7,7 @@
 #include <wrl/client.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
@@ -87,7 +88,9 @@ struct TEventTable
 
 // The sources held once each and a token per row of `Table`; what to remove
 // each with is fixed in its row when the program is built, so a browser
-// window keeps only the tokens.
+// window keeps only the tokens. The sources are the only references their
+// owner keeps to them (a browser's web view and controller): it reaches them
+// through Source.
 template <class Table, class... Sources>
 class TEventRegistrations
 {
@@ -97,22 +100,35 @@ public:
     TEventRegistrations& operator=(const TEventRegistrations&) = delete;
     ~TEventRegistrations() { Remove(); }
 
-    // Adds the rows' events in order, each with the interface that
-    // `AHandler.ForRow<Index>()` gives for its row, and stops at the first a
-    // source refuses: its result comes back and Added() says which row it was.
-    // The ones added before it stay until Remove.
-    template <class Handler>
-    HRESULT Add(Handler& AHandler, Microsoft::WRL::ComPtr<Sources>... ASources)
+    // Keeps `ASource` as the source of its rows' events until Remove, in
+    // place of the one before (set it before Add).
+    template <class Source>
+    void Hold(Microsoft::WRL::ComPtr<Source> ASource)
     {
-        Remove();
-        FSources = TSources(std::move(ASources)...);
+        std::get<Microsoft::WRL::ComPtr<Source>>(FSources) = std::move(ASource);
+    }
+    template <class Source>
+    Source* Get() const
+    {
+        return std::get<Microsoft::WRL::ComPtr<Source>>(FSources).Get();
+    }
+
+    // Adds the rows' events to the sources held, in order, each with the
+    // interface that `AHandler.ForRow<Index>()` gives for its row, and stops
+    // at the first a source refuses (or a source missing): its result comes
+    // back and Added() says which row it was. The ones added before it stay
+    // until Remove.
+    template <class Handler>
+    HRESULT Add(Handler& AHandler)
+    {
+        RemoveRows(FSources, std::exchange(FAdded, 0), std::make_index_sequence<Table::Size>{});
         return AddRows(AHandler, std::make_index_sequence<Table::Size>{});
     }
 
     // How many events are registered: after a refused Add, the index of the refused row.
     std::size_t Added() const { return FAdded; }
 
-    // Removes every registration now; then this holds none.
+    // Removes every registration now and lets go of the sources; then this holds none.
     void Remove()
     {
         const TSources sources = std::move(FSources);
@@ -147,19 +163,24 @@ private:
         Result = source ? (source->*TRow<Index>::Add)(AHandler, &token) : E_POINTER;
         if (FAILED(Result))
             return false;
-        FTokens[FAdded++] = token;
+        FTokens[FAdded++] = std::bit_cast<TKeptToken>(token);
         return true;
     }
 
     template <std::size_t... Index>
     void RemoveRows(const TSources& FromSources, std::size_t Count, std::index_sequence<Index...>)
     {
-        static_cast<void>(
-            ((Index < Count ? (SourceOf<Index>(FromSources)->*TRow<Index>::Remove)(FTokens[Index]) : S_OK),
-             ...));
+        static_cast<void>(((Index < Count ? (SourceOf<Index>(FromSources)->*TRow<Index>::Remove)(
+                                                std::bit_cast<EventRegistrationToken>(FTokens[Index]))
+                                          : S_OK),
+                           ...));
     }
 
-    std::array<EventRegistrationToken, Table::Size> FTokens{};
+    // A token as bytes: kept as the runtime's struct, its 64-bit value would
+    // align the whole browser to eight bytes, and the padding cost more than
+    // a token.
+    using TKeptToken = std::array<unsigned char, sizeof(EventRegistrationToken)>;
+    std::array<TKeptToken, Table::Size> FTokens{};
     TSources FSources;
     unsigned char FAdded = 0;
 };
