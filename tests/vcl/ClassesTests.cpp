@@ -250,6 +250,38 @@ TEST(Components, AListenerFreedByAnotherListenersNotificationIsNotToldAfterItGoe
     EXPECT_EQ(owners[2].ComponentCount(), 0);
 }
 
+// An owner's components are listed in the order they were made, whichever
+// of them was freed, and one made after that comes last.
+class ComponentFreed : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(ComponentFreed, LeavesTheOthersInTheOrderTheyWereMade)
+{
+    static constexpr const wchar_t* names[] = {L"A", L"B", L"C"};
+    std::vector<std::wstring> log;
+    vcl::TComponent owner(nullptr);
+    std::vector<vcl::TComponent*> made = {vcl::Create<Probe>(owner, log, vcl::TStaticName(L"A")),
+                                          vcl::Create<Probe>(owner, log, vcl::TStaticName(L"B")),
+                                          vcl::Create<Probe>(owner, log, vcl::TStaticName(L"C"))};
+    vcl::TComponent* freed = made[static_cast<size_t>(GetParam())];
+    made.erase(made.begin() + GetParam());
+
+    owner.FreeComponent(freed);
+    made.push_back(vcl::Create<Probe>(owner, log, vcl::TStaticName(L"D")));
+
+    EXPECT_EQ(log, std::vector<std::wstring>{names[GetParam()]});
+    std::vector<vcl::TComponent*> listed;
+    for (int i = 0; i < owner.ComponentCount(); ++i)
+        listed.push_back(owner.Components(i));
+    EXPECT_EQ(listed, made);
+    EXPECT_EQ(owner.Components(-1), nullptr);
+    EXPECT_EQ(owner.Components(owner.ComponentCount()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owned, ComponentFreed, testing::Values(0, 1, 2),
+                         [](const auto& info) { return std::string("Component") + "ABC"[info.param]; });
+
 // A property's text is the program's own text, or a copy that outlives
 // whatever it was made from; moving one over the other leaves only the new.
 TEST(Components, PropertyTextKeepsStaticTextAndCopiesTextMadeAtRunTime)
@@ -273,6 +305,16 @@ TEST(Components, PropertyTextKeepsStaticTextAndCopiesTextMadeAtRunTime)
         buffer[0] = L'X';
         EXPECT_EQ(text.View(), L"from a buffer");
     }
+
+    // Moved, a copy hands over its characters and leaves the one it left empty.
+    vcl::TText copied(std::wstring(L"moved along"));
+    const wchar_t* characters = copied.c_str();
+    vcl::TText moved(std::move(copied));
+    EXPECT_EQ(moved.c_str(), characters);
+    EXPECT_TRUE(copied.empty()); // NOLINT(bugprone-use-after-move): a moved-from text is empty
+    copied = std::move(moved);
+    EXPECT_EQ(copied.c_str(), characters);
+    EXPECT_STREQ(moved.c_str(), L""); // NOLINT(bugprone-use-after-move)
 
     text = vcl::TText(L"short");
     EXPECT_EQ(text.View(), L"short");

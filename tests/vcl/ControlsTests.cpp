@@ -1,5 +1,6 @@
 // Window controls whose window cannot be made: the user is told once, and the
-// control stays without a window instead of trying again.
+// control stays without a window instead of trying again. And a parent's
+// list of its controls.
 #include "Application.h"
 #include "ControlProbes.h"
 #include "Controls.h"
@@ -13,6 +14,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -163,5 +165,92 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureTimeCase{"MainFormWindowMadeNotShown", TMainFormStage::WindowMadeNotShown, false},
                     FailureTimeCase{"MainFormOnTheScreen", TMainFormStage::OnTheScreen, true}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The controls of a parent, read both ways the layer offers.
+std::vector<vcl::TWinControl*> ControlsByIndex(const vcl::TWinControl& Parent)
+{
+    std::vector<vcl::TWinControl*> controls;
+    for (int i = 0; i < Parent.ControlCount(); ++i)
+        controls.push_back(Parent.Controls(i));
+    return controls;
+}
+
+std::vector<vcl::TWinControl*> ControlsByWalk(const vcl::TWinControl& Parent)
+{
+    std::vector<vcl::TWinControl*> controls;
+    for (vcl::TWinControl* c = Parent.FirstControl(); c; c = c->NextControl())
+        controls.push_back(c);
+    return controls;
+}
+
+// One of three controls leaves its parent: for another parent, or freed.
+struct ControlLeavesCase
+{
+    const char* Name;
+    int Leaving;
+    bool Freed;
+};
+
+void PrintTo(const ControlLeavesCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class ControlLeaves : public testing::TestWithParam<ControlLeavesCase>
+{
+};
+
+// The others keep the order they were given the parent in; one given to it
+// again comes last; a parent that goes leaves its controls without one.
+TEST_P(ControlLeaves, TheOthersKeepTheirOrderAndAParentThatGoesLeavesNone)
+{
+    const ControlLeavesCase& c = GetParam();
+    vcl::TComponent owner(nullptr);
+    auto* parent = vcl::Create<vcl::TWinControl>(owner);
+    auto* other = vcl::Create<vcl::TWinControl>(owner);
+    std::vector<vcl::TWinControl*> children;
+    for (int i = 0; i < 3; ++i)
+    {
+        children.push_back(vcl::Create<vcl::TWinControl>(owner));
+        children.back()->SetParent(parent);
+    }
+    vcl::TWinControl* leaving = children[static_cast<size_t>(c.Leaving)];
+    children.erase(children.begin() + c.Leaving);
+
+    if (c.Freed)
+        owner.FreeComponent(leaving);
+    else
+        leaving->SetParent(other);
+
+    EXPECT_EQ(ControlsByIndex(*parent), children);
+    EXPECT_EQ(ControlsByWalk(*parent), children);
+    EXPECT_EQ(parent->Controls(-1), nullptr);
+    EXPECT_EQ(parent->Controls(2), nullptr);
+    if (!c.Freed)
+    {
+        EXPECT_EQ(ControlsByWalk(*other), std::vector<vcl::TWinControl*>{leaving});
+        leaving->SetParent(parent);
+        children.push_back(leaving);
+        EXPECT_EQ(ControlsByWalk(*parent), children);
+        EXPECT_EQ(other->ControlCount(), 0);
+    }
+
+    owner.FreeComponent(parent);
+    for (vcl::TWinControl* child : children)
+    {
+        EXPECT_EQ(child->Parent(), nullptr);
+        child->SetParent(other);
+    }
+    EXPECT_EQ(ControlsByWalk(*other), children);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parent, ControlLeaves,
+                         testing::Values(ControlLeavesCase{"TheFirstForAnotherParent", 0, false},
+                                         ControlLeavesCase{"TheMiddleOneForAnotherParent", 1, false},
+                                         ControlLeavesCase{"TheLastForAnotherParent", 2, false},
+                                         ControlLeavesCase{"TheFirstFreed", 0, true},
+                                         ControlLeavesCase{"TheMiddleOneFreed", 1, true},
+                                         ControlLeavesCase{"TheLastFreed", 2, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
