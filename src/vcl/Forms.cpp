@@ -10,14 +10,14 @@ namespace vcl
 // ---------------------------------------------------------------------------
 // TFormBehaviour: a plain form's window
 
-LRESULT TFormBehaviour::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
+LRESULT TFormBehaviour::DefaultHandler(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam)
 {
-    return FForm.TWinControl::DefaultHandler(Msg, WParam, LParam);
+    return Form.TWinControl::DefaultHandler(Msg, WParam, LParam);
 }
 
-void TFormBehaviour::DestroyWnd()
+void TFormBehaviour::DestroyWnd(TForm& Form)
 {
-    FForm.TWinControl::DestroyWnd();
+    Form.TWinControl::DestroyWnd();
 }
 
 void TFormBehaviour::NotifyShowingChanged(TForm& AForm)
@@ -36,10 +36,13 @@ LRESULT TFormBehaviour::ControlWndProc(TForm& AForm, UINT Msg, WPARAM WParam, LP
 namespace
 {
 constexpr TStaticName FormClassName = L"TForm";
+
+// The behaviours that keep nothing of their own, one for every form of the style.
+TFormBehaviour PlainFormBehaviour;
+TMDIChildBehaviour MDIChildBehaviour;
 } // namespace
 
-TForm::TForm(TComponent* AOwner)
-    : TWinControl(AOwner), FClassName(FormClassName), FBehaviour(std::make_unique<TFormBehaviour>(*this))
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FClassName(FormClassName)
 {
     SetVisibleFlag(false);
     if (Application)
@@ -69,18 +72,17 @@ void TForm::SetFormStyle(TFormStyle Value)
     if (Value == FFormStyle || HandleAllocated())
         return;
     FFormStyle = Value;
-    switch (Value)
-    {
-    case fsMDIForm:
-        FBehaviour = std::make_unique<TMDIFrameBehaviour>(*this);
-        break;
-    case fsMDIChild:
-        FBehaviour = std::make_unique<TMDIChildBehaviour>(*this);
-        break;
-    default:
-        FBehaviour = std::make_unique<TFormBehaviour>(*this);
-        break;
-    }
+    if (Value == fsMDIForm)
+        FMDIFrame = std::make_unique<TMDIFrameBehaviour>();
+    else
+        FMDIFrame.reset();
+}
+
+TFormBehaviour& TForm::Behaviour() const
+{
+    if (FMDIFrame)
+        return *FMDIFrame;
+    return FFormStyle == fsMDIChild ? static_cast<TFormBehaviour&>(MDIChildBehaviour) : PlainFormBehaviour;
 }
 
 void TForm::AfterConstruction()
@@ -120,7 +122,7 @@ void TForm::CreateParams(TCreateParams& Params)
     // size first (under Wine the MDI client's frame alone cost some 20 ms).
     Params.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | (FWindowState == wsMaximized ? WS_MAXIMIZE : 0);
     Params.ExStyle = 0;
-    FBehaviour->CreateParams(Params);
+    Behaviour().CreateParams(*this, Params);
     RECT r{0, 0, FClientWidth, FClientHeight};
     AdjustWindowRectEx(&r, Params.Style, FALSE, Params.ExStyle);
     Params.X = FDesignedLeft;
@@ -132,20 +134,20 @@ void TForm::CreateParams(TCreateParams& Params)
 void TForm::CreateWnd()
 {
     FCaption = TText(); // the window has it now
-    FBehaviour->CreateWnd();
+    Behaviour().CreateWnd(*this);
     SendMessageW(HandleIfAllocated(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), FALSE);
 }
 
 void TForm::DestroyWnd()
 {
-    FBehaviour->DestroyWnd();
+    Behaviour().DestroyWnd(*this);
 }
 
 LRESULT TForm::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     if (!HandleAllocated())
         return 0;
-    return FBehaviour->DefaultHandler(Msg, WParam, LParam);
+    return Behaviour().DefaultHandler(*this, Msg, WParam, LParam);
 }
 
 LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
@@ -154,7 +156,7 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         RecordWindowState(WParam);
     if (Msg == WM_DESTROY)
         KeepCaptionOfWindow(); // for Caption() once the window is gone
-    if (LRESULT result = 0; FBehaviour->WndProc(Msg, WParam, LParam, result))
+    if (LRESULT result = 0; Behaviour().WndProc(*this, Msg, WParam, LParam, result))
         return result;
     switch (Msg)
     {
@@ -205,7 +207,7 @@ void TForm::PaintBackground(HDC DC)
 
 void TForm::ShowingChanged()
 {
-    FBehaviour->ShowingChanged();
+    Behaviour().ShowingChanged(*this);
 }
 
 void TForm::Notification(TComponent* AComponent, TOperation Operation)
@@ -287,7 +289,7 @@ void TForm::Show()
         return;
     const int command[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
     ShowWindow(wnd, command[FWindowState]);
-    FBehaviour->Shown();
+    Behaviour().Shown(*this);
 }
 
 void TForm::Hide()
@@ -300,7 +302,7 @@ void TForm::Hide()
 
 void TForm::Close()
 {
-    TCloseAction action = FBehaviour->DefaultCloseAction();
+    TCloseAction action = Behaviour().DefaultCloseAction();
     if (OnClose)
         OnClose(this, action);
     if (Application && Application->MainForm() == this)

@@ -51,41 +51,40 @@ using TCloseEvent = TMethod<void(TObject* Sender, TCloseAction& Action)>;
 class TForm;
 class TMDIFrameBehaviour;
 
-// What a form's style makes of its window. A plain form uses this as it is;
-// an MDI frame and an MDI child override what they do differently.
+// What a form's style makes of its window, for the form it is given. A plain
+// form uses this as it is; an MDI frame and an MDI child override what they
+// do differently. A plain form's and an MDI child's keep nothing of their
+// own, so one object of each serves every form of its style (an object on
+// the heap for each was a block more for every browser window); an MDI
+// frame's keeps the frame's client window, and each frame has its own.
 class TFormBehaviour
 {
 public:
-    explicit TFormBehaviour(TForm& Form) : FForm(Form) {}
+    TFormBehaviour() = default;
     virtual ~TFormBehaviour() = default;
     TFormBehaviour(const TFormBehaviour&) = delete;
     TFormBehaviour& operator=(const TFormBehaviour&) = delete;
 
-    virtual TMDIFrameBehaviour* AsMDIFrame() { return nullptr; }
-
-    virtual void CreateParams(TCreateParams& /*Params*/) {}
-    virtual void CreateWnd() {}
+    virtual void CreateParams(TForm& /*Form*/, TCreateParams& /*Params*/) {}
+    virtual void CreateWnd(TForm& /*Form*/) {}
     // Sees each message before the form does; true when it has answered it.
-    virtual bool WndProc(UINT /*Msg*/, WPARAM /*WParam*/, LPARAM /*LParam*/, LRESULT& /*Result*/)
+    virtual bool WndProc(TForm& /*Form*/, UINT /*Msg*/, WPARAM /*WParam*/, LPARAM /*LParam*/,
+                         LRESULT& /*Result*/)
     {
         return false;
     }
-    virtual LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam);
-    virtual void DestroyWnd();
-    virtual void ShowingChanged() {}
+    virtual LRESULT DefaultHandler(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam);
+    virtual void DestroyWnd(TForm& Form);
+    virtual void ShowingChanged(TForm& /*Form*/) {}
     // The form has just been put on the screen.
-    virtual void Shown() {}
+    virtual void Shown(TForm& /*Form*/) {}
     // What closing the form does unless its OnClose says otherwise.
     virtual TCloseAction DefaultCloseAction() const { return caHide; }
 
 protected:
-    TForm& Form() const { return FForm; }
     static void NotifyShowingChanged(TForm& AForm);
     // What the form does with a message after its behaviour, as a window control.
     static LRESULT ControlWndProc(TForm& AForm, UINT Msg, WPARAM WParam, LPARAM LParam);
-
-private:
-    TForm& FForm;
 };
 
 class TForm : public TWinControl
@@ -136,7 +135,7 @@ public:
     }
 
     // MDI frames only (MDIFrame.h); any other form has no client and no children.
-    TMDIFrameBehaviour* MDIFrame() const { return FBehaviour->AsMDIFrame(); }
+    TMDIFrameBehaviour* MDIFrame() const { return FMDIFrame.get(); }
     HWND ClientHandle() const;
     int MDIChildCount() const;
     TForm* MDIChildren(int Index) const;
@@ -176,13 +175,16 @@ private:
             field = nullptr;
     }
 
+    // The behaviour of the form's style (see TFormBehaviour).
+    TFormBehaviour& Behaviour() const;
     void RecordWindowState(WPARAM SizeType);
     void KeepCaptionOfWindow();
     void PaintBackground(HDC DC);
 
     TStaticName FClassName;
     TText FCaption;
-    std::unique_ptr<TFormBehaviour> FBehaviour;
+    // An MDI frame's own behaviour; none for any other form.
+    std::unique_ptr<TMDIFrameBehaviour> FMDIFrame;
     int FDesignedLeft = 0, FDesignedTop = 0, FClientWidth = 0, FClientHeight = 0;
     TColor FColor = clBtnFace;
     TFont FFont;

@@ -5,13 +5,13 @@
 namespace vcl
 {
 
-TForm* TMDIChildBehaviour::ParentFrame() const
+TForm* TMDIChildBehaviour::ParentFrame(const TForm& Child)
 {
     TForm* main = Application ? Application->MainForm() : nullptr;
-    return main && main != &Form() && main->FormStyle() == fsMDIForm ? main : nullptr;
+    return main && main != &Child && main->FormStyle() == fsMDIForm ? main : nullptr;
 }
 
-void TMDIChildBehaviour::CreateParams(TCreateParams& Params)
+void TMDIChildBehaviour::CreateParams(TForm& Form, TCreateParams& Params)
 {
     // No WS_CLIPCHILDREN: under it every repaint of the child's frame also
     // repaints the frames of its controls, which made tiling many windows
@@ -19,44 +19,44 @@ void TMDIChildBehaviour::CreateParams(TCreateParams& Params)
     Params.Style = WS_OVERLAPPEDWINDOW | WS_CHILD;
     Params.ExStyle |= WS_EX_MDICHILD;
     // The frame's window, and with it its MDI client, comes first.
-    TForm* frame = ParentFrame();
+    TForm* frame = ParentFrame(Form);
     if (frame)
         frame->Handle();
     Params.WndParent = frame ? frame->ClientHandle() : nullptr;
 }
 
-bool TMDIChildBehaviour::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result)
+bool TMDIChildBehaviour::WndProc(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result)
 {
     switch (Msg)
     {
     case WM_SETFOCUS:
         // Activating an MDI child focuses its own window: typing goes to the control it holds.
-        Result = ControlWndProc(Form(), Msg, WParam, LParam);
-        FocusFirstControl();
+        Result = ControlWndProc(Form, Msg, WParam, LParam);
+        FocusFirstControl(Form);
         return true;
     case WM_SIZE:
         if (WParam == SIZE_MINIMIZED)
             return false;
         // Minimised, the child keeps the focus on its own window; back, the control takes it again.
-        Result = ControlWndProc(Form(), Msg, WParam, LParam);
-        if (GetFocus() == Form().HandleIfAllocated())
-            FocusFirstControl();
+        Result = ControlWndProc(Form, Msg, WParam, LParam);
+        if (GetFocus() == Form.HandleIfAllocated())
+            FocusFirstControl(Form);
         return true;
     default:
         return false;
     }
 }
 
-void TMDIChildBehaviour::FocusFirstControl()
+void TMDIChildBehaviour::FocusFirstControl(TForm& Child)
 {
     // Only the active child's: a child that gets the focus on its way
     // elsewhere (restored one after another, say) must not pull it along.
-    HWND wnd = Form().HandleIfAllocated();
+    HWND wnd = Child.HandleIfAllocated();
     HWND client = wnd ? GetParent(wnd) : nullptr;
     if (!client || IsIconic(wnd) ||
         reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) != wnd)
         return;
-    for (TWinControl* c = Form().FirstControl(); c; c = c->NextControl())
+    for (TWinControl* c = Child.FirstControl(); c; c = c->NextControl())
         if (HWND control = c->HandleIfAllocated();
             control && IsWindowVisible(control) && IsWindowEnabled(control))
         {
@@ -65,29 +65,29 @@ void TMDIChildBehaviour::FocusFirstControl()
         }
 }
 
-LRESULT TMDIChildBehaviour::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
+LRESULT TMDIChildBehaviour::DefaultHandler(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam)
 {
-    return DefMDIChildProcW(Form().HandleIfAllocated(), Msg, WParam, LParam);
+    return DefMDIChildProcW(Form.HandleIfAllocated(), Msg, WParam, LParam);
 }
 
-void TMDIChildBehaviour::DestroyWnd()
+void TMDIChildBehaviour::DestroyWnd(TForm& Form)
 {
-    HWND wnd = Form().HandleIfAllocated();
+    HWND wnd = Form.HandleIfAllocated();
     if (HWND client = GetParent(wnd))
         SendMessageW(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(wnd), 0);
     else
         DestroyWindow(wnd);
 }
 
-void TMDIChildBehaviour::Shown()
+void TMDIChildBehaviour::Shown(TForm& Form)
 {
-    HWND wnd = Form().HandleIfAllocated();
-    if (Form().WindowState() == wsMinimized)
+    HWND wnd = Form.HandleIfAllocated();
+    if (Form.WindowState() == wsMinimized)
         return;
     SendMessageW(GetParent(wnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd), 0);
     // Activated while it was being created, before it had a control to take the focus.
     if (GetFocus() == wnd)
-        FocusFirstControl();
+        FocusFirstControl(Form);
 }
 
 } // namespace vcl

@@ -10,19 +10,17 @@ namespace vcl
 class TMDIChildBehaviour : public TFormBehaviour
 {
 public:
-    using TFormBehaviour::TFormBehaviour;
-
-    void CreateParams(TCreateParams& Params) override;
-    bool WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) override;
-    LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam) override;
-    void DestroyWnd() override;
-    void Shown() override;
+    void CreateParams(TForm& Form, TCreateParams& Params) override;
+    bool WndProc(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) override;
+    LRESULT DefaultHandler(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+    void DestroyWnd(TForm& Form) override;
+    void Shown(TForm& Form) override;
     TCloseAction DefaultCloseAction() const override { return caMinimize; }
 
 private:
-    TForm* ParentFrame() const;
+    static TForm* ParentFrame(const TForm& Child);
     // The child's own window takes no keys: the focus goes on to its first control that can take it.
-    void FocusFirstControl();
+    static void FocusFirstControl(TForm& Child);
 };
 
 } // namespace vcl

@@ -60,7 +60,7 @@ private:
     CLIENTCREATESTRUCT FCreate{nullptr, 0xFF00};
 };
 
-TMDIFrameBehaviour::TMDIFrameBehaviour(TForm& Form) : TFormBehaviour(Form) {}
+TMDIFrameBehaviour::TMDIFrameBehaviour() = default;
 
 TMDIFrameBehaviour::~TMDIFrameBehaviour() = default;
 
@@ -69,32 +69,32 @@ HWND TMDIFrameBehaviour::ClientHandle() const
     return FClient ? FClient->HandleIfAllocated() : nullptr;
 }
 
-void TMDIFrameBehaviour::CreateWnd()
+void TMDIFrameBehaviour::CreateWnd(TForm& Form)
 {
     if (FClient)
         return;
-    FClient = std::make_unique<TMDIClient>(Form());
+    FClient = std::make_unique<TMDIClient>(Form);
     FClient->SetAlign(alClient);
-    FClient->SetParent(&Form());
+    FClient->SetParent(&Form);
 }
 
-void TMDIFrameBehaviour::DestroyWnd()
+void TMDIFrameBehaviour::DestroyWnd(TForm& Form)
 {
     // The workspace and the children in it go before the frame.
     FClient.reset();
-    DestroyWindow(Form().HandleIfAllocated());
+    DestroyWindow(Form.HandleIfAllocated());
 }
 
-LRESULT TMDIFrameBehaviour::DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam)
+LRESULT TMDIFrameBehaviour::DefaultHandler(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     // DefFrameProc would stretch the MDI client over the whole frame; the
     // frame's aligned controls share its client area out instead.
     if (Msg == WM_SIZE)
         return 0;
-    return DefFrameProcW(Form().HandleIfAllocated(), ClientHandle(), Msg, WParam, LParam);
+    return DefFrameProcW(Form.HandleIfAllocated(), ClientHandle(), Msg, WParam, LParam);
 }
 
-bool TMDIFrameBehaviour::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result)
+bool TMDIFrameBehaviour::WndProc(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result)
 {
     switch (Msg)
     {
@@ -104,14 +104,14 @@ bool TMDIFrameBehaviour::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT
         return false;
     case WM_ERASEBKGND:
         // The toolbar and the client cover the whole frame.
-        Result = DefaultHandler(Msg, WParam, LParam);
+        Result = DefaultHandler(Form, Msg, WParam, LParam);
         return true;
     default:
         return false;
     }
 }
 
-void TMDIFrameBehaviour::ShowingChanged()
+void TMDIFrameBehaviour::ShowingChanged(TForm& /*Form*/)
 {
     // A minimised or restored frame hides or shows every child with it.
     for (int i = 0; i < MDIChildCount(); ++i)

@@ -14,10 +14,8 @@ class TMDIClient;
 class TMDIFrameBehaviour : public TFormBehaviour
 {
 public:
-    explicit TMDIFrameBehaviour(TForm& Form);
+    TMDIFrameBehaviour();
     ~TMDIFrameBehaviour() override;
-
-    TMDIFrameBehaviour* AsMDIFrame() override { return this; }
 
     // The MDI client window, once the frame's window exists.
     HWND ClientHandle() const;
@@ -29,11 +27,11 @@ public:
     void Tile();
     void Cascade();
 
-    void CreateWnd() override;
-    bool WndProc(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) override;
-    LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam) override;
-    void DestroyWnd() override;
-    void ShowingChanged() override;
+    void CreateWnd(TForm& Form) override;
+    bool WndProc(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) override;
+    LRESULT DefaultHandler(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+    void DestroyWnd(TForm& Form) override;
+    void ShowingChanged(TForm& Form) override;
 
 private:
     void NotifyMDIChildren(UINT Msg);
