@@ -184,8 +184,9 @@ private:
 
     vcl::TText FDefaultURL;
     vcl::TText FTargetCompatibleBrowserVersion;
-    bool FAllowSingleSignOn = false;
-    bool FOwnEnvironment = false;
+    // The two flags share a byte: with the two members below, four bytes and no padding.
+    bool FAllowSingleSignOn : 1 = false;
+    bool FOwnEnvironment : 1 = false;
     // What the runtime was last told about visibility; empty before the first report.
     std::optional<bool> FVisibleSent;
     TState FState = TState::Idle;
