@@ -256,29 +256,40 @@ private:
     std::vector<TPaint> FPaints;
 };
 
+// A frame designed maximised, the application's main form, not shown yet,
+// and the drawings of frames from then on.
+class MdiFrameShownMaximised : public testing::Test
+{
+protected:
+    MdiFrameShownMaximised()
+    {
+        vcl::Application->CreateForm(Frame);
+        Frame->SetWindowClassName(L"TMaximisedFrame");
+        Frame->SetFormStyle(vcl::fsMDIForm);
+        Frame->SetDesignedBounds(40, 30, 600, 300);
+        Frame->SetWindowState(vcl::wsMaximized);
+    }
+
+    vcl::TProgramUnits Units{};
+    vcl::TForm* Frame = nullptr;
+    FramePaints Paints;
+};
+
 // Under Wine a paint of the MDI client's frame costs some 20 ms, as much as a
 // tenth of the start before the first browser window: a frame shown maximised
 // must not paint its controls at its designed size first.
-TEST(MdiFrameShownMaximised, PaintsItsControlsOnlyAtTheMaximisedSize)
+TEST_F(MdiFrameShownMaximised, PaintsItsControlsOnlyAtTheMaximisedSize)
 {
-    vcl::TProgramUnits units{};
-    vcl::TForm* frame = nullptr;
-    vcl::Application->CreateForm(frame);
-    frame->SetWindowClassName(L"TMaximisedFrame");
-    frame->SetFormStyle(vcl::fsMDIForm);
-    frame->SetDesignedBounds(40, 30, 600, 300);
-    frame->SetWindowState(vcl::wsMaximized);
-    auto* bar = vcl::Create<TFocusableControl>(*frame);
+    auto* bar = vcl::Create<TFocusableControl>(*Frame);
     bar->SetBounds(0, 0, 100, 30);
     bar->SetAlign(vcl::alTop);
-    bar->SetParent(frame);
-    FramePaints paints;
-    ASSERT_TRUE(paints.Installed());
+    bar->SetParent(Frame);
+    ASSERT_TRUE(Paints.Installed());
 
-    frame->Show();
-    ASSERT_TRUE(IsZoomed(frame->Handle()));
+    Frame->Show();
+    ASSERT_TRUE(IsZoomed(Frame->Handle()));
     RECT frameClient{};
-    GetClientRect(frame->Handle(), &frameClient);
+    GetClientRect(Frame->Handle(), &frameClient);
     ASSERT_GT(frameClient.right, 600) << "the frame is no wider maximised than designed";
 
     struct Control
@@ -286,44 +297,37 @@ TEST(MdiFrameShownMaximised, PaintsItsControlsOnlyAtTheMaximisedSize)
         const char* Name;
         HWND Wnd;
     };
-    const Control controls[] = {{"the MDI client", frame->ClientHandle()},
+    const Control controls[] = {{"the MDI client", Frame->ClientHandle()},
                                 {"the top-aligned control", bar->Handle()}};
     for (const Control& c : controls)
     {
         SCOPED_TRACE(c.Name);
-        const std::vector<std::string> sizes = paints.Sizes(c.Wnd);
+        const std::vector<std::string> sizes = Paints.Sizes(c.Wnd);
         ASSERT_FALSE(sizes.empty()) << "its frame was never painted";
         EXPECT_EQ(sizes, std::vector<std::string>(sizes.size(), SizeOf(c.Wnd)));
     }
 
     // Restored, it comes to its designed place and client size all the same.
-    UserCommand(frame, SC_RESTORE);
-    ASSERT_EQ(ActualState(frame->Handle()), vcl::wsNormal);
+    UserCommand(Frame, SC_RESTORE);
+    ASSERT_EQ(ActualState(Frame->Handle()), vcl::wsNormal);
     RECT restored{};
-    GetWindowRect(frame->Handle(), &restored);
-    GetClientRect(frame->Handle(), &frameClient);
+    GetWindowRect(Frame->Handle(), &restored);
+    GetClientRect(Frame->Handle(), &frameClient);
     EXPECT_EQ(std::vector<LONG>({restored.left, restored.top, frameClient.right, frameClient.bottom}),
               std::vector<LONG>({40, 30, 600, 300}));
 }
 
 // Under Wine each drawing of the MDI client's frame with its scroll bars cost
 // 10-20 ms, and none is needed while no child extends beyond the client.
-TEST(MdiFrameShownMaximised, DrawsTheClientWithoutScrollBarsWhileNoChildNeedsThem)
+TEST_F(MdiFrameShownMaximised, DrawsTheClientWithoutScrollBarsWhileNoChildNeedsThem)
 {
-    vcl::TProgramUnits units{};
-    vcl::TForm* frame = nullptr;
-    vcl::Application->CreateForm(frame);
-    frame->SetWindowClassName(L"TMaximisedFrame");
-    frame->SetFormStyle(vcl::fsMDIForm);
-    frame->SetWindowState(vcl::wsMaximized);
-    FramePaints paints;
-    ASSERT_TRUE(paints.Installed());
+    ASSERT_TRUE(Paints.Installed());
 
-    frame->Show();
-    HWND client = frame->ClientHandle();
+    Frame->Show();
+    HWND client = Frame->ClientHandle();
     // Posted work comes before painting: once the client is painted, it has looked at its children.
     ASSERT_TRUE(PumpMessagesUntil([&] { return !GetUpdateRect(client, nullptr, FALSE); }));
-    const std::vector<std::string> drawn = paints.ScrollBars(client);
+    const std::vector<std::string> drawn = Paints.ScrollBars(client);
     ASSERT_FALSE(drawn.empty()) << "the client's frame was never drawn";
     EXPECT_EQ(drawn, std::vector<std::string>(drawn.size(), ""));
 }
