@@ -15,6 +15,42 @@ using testing_support::PumpMessagesUntil;
 
 using wv2fakeWebView = Wv2FakeTest;
 
+// What a page's title, navigation and frame events tell, in the order they come.
+struct PageEvents
+{
+    explicit PageEvents(IUnknown* webView)
+    {
+        titled.onInvoke = [this](IUnknown* sender, IUnknown*) {
+            seen.push_back(L"title " + GetString(sender, WebViewSlot::get_DocumentTitle).text);
+        };
+        navigated.onInvoke = [this](IUnknown* sender, IUnknown*) {
+            seen.push_back(L"navigation " + GetString(sender, WebViewSlot::get_Source).text);
+        };
+        framed.onInvoke = [this](IUnknown*, IUnknown*) { seen.push_back(L"frame"); };
+        const std::pair<int, EventHandler*> rows[] = {{WebViewSlot::add_DocumentTitleChanged, &titled},
+                                                      {WebViewSlot::add_NavigationCompleted, &navigated},
+                                                      {WebViewSlot::add_FrameNavigationCompleted, &framed}};
+        for (const auto& [slot, handler] : rows)
+        {
+            EventRegistrationToken token{};
+            EXPECT_EQ(Call(webView, slot, static_cast<IUnknown*>(handler), &token), S_OK);
+        }
+    }
+    // The events' arguments are the double's objects: they go while it is loaded.
+    ~PageEvents()
+    {
+        for (EventHandler* handler : {&titled, &navigated, &framed})
+            handler->invocations.clear();
+    }
+    PageEvents(const PageEvents&) = delete;
+    PageEvents& operator=(const PageEvents&) = delete;
+
+    std::vector<std::wstring> seen;
+    EventHandler titled{IID_DocumentTitleChangedHandler};
+    EventHandler navigated{IID_NavigationCompletedHandler};
+    EventHandler framed{IID_NavigationCompletedHandler};
+};
+
 TEST_F(wv2fakeWebView, NavigateFiresTitleThenNavigationThenFramesInOrder)
 {
     const ComPtr<IUnknown> environment = MakeEnvironment(L"frames=2");
@@ -148,25 +184,16 @@ TEST_F(wv2fakeWebView, PageActionsArePostedToTheViewOfThatParent)
     ParentWindow parent;
     const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
     const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
-    std::vector<std::wstring> seen;
-    EventHandler titled(IID_DocumentTitleChangedHandler);
-    titled.onInvoke = [&](IUnknown* sender, IUnknown*) {
-        seen.push_back(L"title " + GetString(sender, WebViewSlot::get_DocumentTitle).text);
-    };
-    EventHandler navigated(IID_NavigationCompletedHandler);
-    navigated.onInvoke = [&](IUnknown*, IUnknown*) { seen.push_back(L"navigation"); };
-    EventHandler framed(IID_NavigationCompletedHandler);
-    framed.onInvoke = [&](IUnknown*, IUnknown*) { seen.push_back(L"frame"); };
-    Add(webView.Get(), WebViewSlot::add_DocumentTitleChanged, titled);
-    Add(webView.Get(), WebViewSlot::add_NavigationCompleted, navigated);
-    Add(webView.Get(), WebViewSlot::add_FrameNavigationCompleted, framed);
+    PageEvents events(webView.Get());
+    std::vector<std::wstring>& seen = events.seen;
 
     EXPECT_TRUE(fake.SetDocumentTitle(parent.Handle(), L"Renamed by the page"));
     EXPECT_TRUE(fake.CompleteFrameNavigation(parent.Handle()));
     EXPECT_TRUE(fake.CompleteNavigation(parent.Handle()));
     EXPECT_TRUE(seen.empty());
     ASSERT_TRUE(PumpMessagesUntil([&] { return seen.size() >= 3; }));
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"title Renamed by the page", L"frame", L"navigation"}));
+    const std::wstring navigation = L"navigation " + GetString(webView.Get(), WebViewSlot::get_Source).text;
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"title Renamed by the page", L"frame", navigation}));
 
     ParentWindow other;
     RECT bounds{};
@@ -176,9 +203,6 @@ TEST_F(wv2fakeWebView, PageActionsArePostedToTheViewOfThatParent)
     EXPECT_FALSE(fake.GetBounds(other.Handle(), bounds));
     EXPECT_EQ(fake.MoveNotifications(other.Handle()), -1);
     EXPECT_EQ(fake.IsVisible(other.Handle()), -1);
-    titled.invocations.clear();
-    navigated.invocations.clear();
-    framed.invocations.clear();
 }
 
 // The page going somewhere by itself, from a test in this process and from
@@ -190,20 +214,8 @@ TEST_F(wv2fakeWebView, APageThatFollowsALinkLoadsTheScriptsAddressAsANavigationW
     ParentWindow parent;
     const ComPtr<IUnknown> controller = MakeController(environment.Get(), parent.Handle());
     const ComPtr<IUnknown> webView = WebViewOf(controller.Get());
-    std::vector<std::wstring> seen;
-    EventHandler titled(IID_DocumentTitleChangedHandler);
-    titled.onInvoke = [&](IUnknown* sender, IUnknown*) {
-        seen.push_back(L"title " + GetString(sender, WebViewSlot::get_DocumentTitle).text);
-    };
-    EventHandler navigated(IID_NavigationCompletedHandler);
-    navigated.onInvoke = [&](IUnknown* sender, IUnknown*) {
-        seen.push_back(L"navigation " + GetString(sender, WebViewSlot::get_Source).text);
-    };
-    EventHandler framed(IID_NavigationCompletedHandler);
-    framed.onInvoke = [&](IUnknown*, IUnknown*) { seen.push_back(L"frame"); };
-    Add(webView.Get(), WebViewSlot::add_DocumentTitleChanged, titled);
-    Add(webView.Get(), WebViewSlot::add_NavigationCompleted, navigated);
-    Add(webView.Get(), WebViewSlot::add_FrameNavigationCompleted, framed);
+    PageEvents events(webView.Get());
+    std::vector<std::wstring>& seen = events.seen;
     const std::wstring link = L"https://example.org/elsewhere";
     const std::vector<std::wstring> loaded{L"title Test double: " + link, L"navigation " + link, L"frame"};
     fake.ClearRecord();
@@ -226,9 +238,6 @@ TEST_F(wv2fakeWebView, APageThatFollowsALinkLoadsTheScriptsAddressAsANavigationW
     EXPECT_FALSE(fake.FollowLink(other.Handle()));
     EXPECT_EQ(Call(controller.Get(), ControllerSlot::Close), S_OK);
     EXPECT_FALSE(fake.FollowLink(parent.Handle())) << "a closed view followed a link";
-    titled.invocations.clear();
-    navigated.invocations.clear();
-    framed.invocations.clear();
 }
 
 TEST_F(wv2fakeWebView, SettingsStartTrueAndKeepWhatTheHostPuts)
