@@ -97,23 +97,27 @@ ensure_display() {
     if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
         return
     fi
-    local n
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        started_xvfb=$!
-        export DISPLAY=":$n"
-        local deadline=$((SECONDS + 20))
-        until xdpyinfo >/dev/null 2>&1; do
-            kill -0 "$started_xvfb" 2>/dev/null && [ $SECONDS -lt $deadline ] || break
-            sleep 0.1
-        done
-        xdpyinfo >/dev/null 2>&1 && return
-        kill "$started_xvfb" 2>/dev/null || true
-        started_xvfb=""
+    # Xvfb takes a free display itself and names it once it serves it: runs
+    # started at the same moment cannot end up on one display, where one run's
+    # real input would land in the other's windows.
+    local named
+    named=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$named" >/dev/null 2>&1 &
+    started_xvfb=$!
+    local deadline=$((SECONDS + 20))
+    until [ -s "$named" ]; do
+        if ! kill -0 "$started_xvfb" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+            kill "$started_xvfb" 2>/dev/null || true
+            started_xvfb=""
+            rm -f "$named"
+            echo "could not start a virtual display (Xvfb)" >&2
+            exit 1
+        fi
+        sleep 0.1
     done
-    echo "could not start a virtual display (Xvfb)" >&2
-    exit 1
+    DISPLAY=":$(tr -dc 0-9 <"$named")"
+    export DISPLAY
+    rm -f "$named"
 }
 
 stop_display() {
