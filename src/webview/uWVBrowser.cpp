@@ -30,16 +30,6 @@ void Fire(const Event& Handler, Args... args)
 
 const std::wstring NotCreated = L"The web view could not be created: ";
 
-// Whether two member pointers name one member; members of other types never do.
-template <auto A, auto B>
-constexpr bool SameMember()
-{
-    if constexpr (std::is_same_v<decltype(A), decltype(B)>)
-        return A == B;
-    else
-        return false;
-}
-
 // What an interface's Invoke takes.
 template <class Method>
 struct TInvokeMethod;
@@ -178,9 +168,8 @@ public:
         using Row = typename TTableRow<Table, Index>::Row;
         if (!FBrowser)
             return;
-        // The address a web view made again goes back to.
-        if constexpr (SameMember<Row::Raises, &TWVBrowserEvents::OnNavigationCompleted>())
-            FBrowser->KeepAddress();
+        if constexpr (Row::KeepsAnything)
+            (FBrowser->*Row::Keeps)();
         Raise(FBrowser->*Row::Raises, static_cast<vcl::TObject*>(FBrowser), args...);
     }
 

@@ -118,11 +118,14 @@ public:
 
 private:
     class THandler;
+    // Keeps the address of a top-level navigation that completed, the one a
+    // web view made again goes back to.
+    void KeepAddress();
     // Every web-view event the browser handles, one row each: the interface
     // the runtime raises it through, its source's add_ and remove_ methods, its
-    // name in the message about a creation that failed, and the browser event
-    // it is passed on to. The handler object's interfaces, the registrations
-    // and their removal, and the dispatch all follow from these rows, in this
+    // name in the message about a creation that failed, the browser event
+    // it is passed on to, and what the browser keeps of it first, if anything. The handler object's
+    // interfaces, the registrations and their removal, and the dispatch all follow from these rows, in this
     // order; an event more is a row more.
     struct TWebViewEvents
         : TEventTable<
@@ -131,7 +134,7 @@ private:
                         L"DocumentTitleChanged", &TWVBrowserEvents::OnDocumentTitleChanged>,
               TEventRow<ICoreWebView2NavigationCompletedEventHandler, &ICoreWebView2::add_NavigationCompleted,
                         &ICoreWebView2::remove_NavigationCompleted, L"NavigationCompleted",
-                        &TWVBrowserEvents::OnNavigationCompleted>,
+                        &TWVBrowserEvents::OnNavigationCompleted, &TWVBrowser::KeepAddress>,
               TEventRow<ICoreWebView2NavigationCompletedEventHandler,
                         &ICoreWebView2::add_FrameNavigationCompleted,
                         &ICoreWebView2::remove_FrameNavigationCompleted, L"FrameNavigationCompleted",
@@ -168,7 +171,6 @@ private:
     bool Requested(HRESULT Result, TState While, const wchar_t* Refusal);
     void EnvironmentCompleted(HRESULT ErrorCode, ICoreWebView2Environment* Environment);
     void EnvironmentRenewed(vcl::TObject* Sender, HRESULT Result);
-    void KeepAddress();
     void ControllerCompleted(HRESULT ErrorCode, ICoreWebView2Controller* Controller);
     HRESULT ConnectWebView(std::wstring& FailedStep);
     HRESULT RegisterEvents(std::wstring& FailedStep);

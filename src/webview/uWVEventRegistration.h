@@ -50,13 +50,16 @@ struct TRemoveMethod<HRESULT (STDMETHODCALLTYPE ASource::*)(EventRegistrationTok
 };
 
 // One event: the interface the runtime raises it through, its source's add_
-// and remove_ methods, its name for messages, and what it raises on our side
-// (a pointer to the event member it is passed on to). A row whose methods
+// and remove_ methods, its name for messages, what it raises on our side (a
+// pointer to the event member it is passed on to) and, where the receiver
+// keeps something of the event for itself, the member function that does so
+// before the event is passed on (none by default). A row whose methods
 // belong to different sources, or whose add_ takes another interface, does
 // not compile. Two rows that share an interface differ only in their methods,
 // names and events: a mix-up of those compiles, and only raising each event
 // shows it.
-template <class AInterface, auto AddMethod, auto RemoveMethod, TEventName AName, auto ARaises>
+template <class AInterface, auto AddMethod, auto RemoveMethod, TEventName AName, auto ARaises,
+          auto AKeeps = nullptr>
 struct TEventRow
 {
     using Interface = AInterface;
@@ -65,6 +68,8 @@ struct TEventRow
     static constexpr auto Remove = RemoveMethod;
     static constexpr const wchar_t* Name = AName.Text;
     static constexpr auto Raises = ARaises;
+    static constexpr auto Keeps = AKeeps;
+    static constexpr bool KeepsAnything = !std::is_null_pointer_v<decltype(AKeeps)>;
 
     static_assert(std::is_same_v<typename TAddMethod<decltype(AddMethod)>::Interface, AInterface>,
                   "the row's interface is the one its add_ method takes");
