@@ -548,13 +548,7 @@ public:
     // The last record line about that host that starts with `what`, or empty.
     std::wstring LastLine(const std::wstring& what, TMDIChild* child) const
     {
-        const std::wstring prefix = what + L" parent=" + testing_support::HandleText(Host(child));
-        std::wistringstream lines(Runtime.Record());
-        std::wstring last;
-        for (std::wstring line; std::getline(lines, line);)
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                last = line;
-        return last;
+        return Runtime.LastRecord(what + L" parent=" + testing_support::HandleText(Host(child)));
     }
     // Whether the window shows a page of a view asked of the `environment`-th environment.
     bool Recovered(TMDIChild* child, int environment) const

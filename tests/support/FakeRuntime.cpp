@@ -121,6 +121,16 @@ int FakeRuntime::CountRecord(const std::wstring& prefix) const
     return count;
 }
 
+std::wstring FakeRuntime::LastRecord(const std::wstring& prefix) const
+{
+    std::wistringstream lines(Record());
+    std::wstring last;
+    for (std::wstring line; std::getline(lines, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            last = line;
+    return last;
+}
+
 std::wstring HandleText(HWND wnd)
 {
     wchar_t text[16] = {};

@@ -39,6 +39,8 @@ public:
 
     // How many record lines start with `prefix`.
     int CountRecord(const std::wstring& prefix) const;
+    // The last record line that starts with `prefix`; empty when none does.
+    std::wstring LastRecord(const std::wstring& prefix) const;
 
 private:
     template <class F>

@@ -873,12 +873,9 @@ protected:
     // The last address the double was told to navigate the host's view to.
     std::wstring LastNavigation() const
     {
-        const auto record = Lines(FFake.Record());
         const std::wstring prefix = L"navigate " + FParentText + L" ";
-        for (auto line = record.rbegin(); line != record.rend(); ++line)
-            if (line->compare(0, prefix.size(), prefix) == 0)
-                return line->substr(prefix.size());
-        return L"";
+        const std::wstring line = FFake.LastRecord(prefix);
+        return line.empty() ? L"" : line.substr(prefix.size());
     }
 
     // The web view of the last top-level navigation, for the host's own calls.
