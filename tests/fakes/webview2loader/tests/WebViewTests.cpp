@@ -27,14 +27,9 @@ struct PageEvents
             seen.push_back(L"navigation " + GetString(sender, WebViewSlot::get_Source).text);
         };
         framed.onInvoke = [this](IUnknown*, IUnknown*) { seen.push_back(L"frame"); };
-        const std::pair<int, EventHandler*> rows[] = {{WebViewSlot::add_DocumentTitleChanged, &titled},
-                                                      {WebViewSlot::add_NavigationCompleted, &navigated},
-                                                      {WebViewSlot::add_FrameNavigationCompleted, &framed}};
-        for (const auto& [slot, handler] : rows)
-        {
-            EventRegistrationToken token{};
-            EXPECT_EQ(Call(webView, slot, static_cast<IUnknown*>(handler), &token), S_OK);
-        }
+        Wv2FakeTest::Add(webView, WebViewSlot::add_DocumentTitleChanged, titled);
+        Wv2FakeTest::Add(webView, WebViewSlot::add_NavigationCompleted, navigated);
+        Wv2FakeTest::Add(webView, WebViewSlot::add_FrameNavigationCompleted, framed);
     }
     // The events' arguments are the double's objects: they go while it is loaded.
     ~PageEvents()

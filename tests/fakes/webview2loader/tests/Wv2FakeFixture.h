@@ -79,7 +79,7 @@ public:
         return webView;
     }
 
-    EventRegistrationToken Add(IUnknown* webView, int addSlot, EventHandler& handler)
+    static EventRegistrationToken Add(IUnknown* webView, int addSlot, EventHandler& handler)
     {
         EventRegistrationToken token{};
         EXPECT_EQ(Call(webView, addSlot, static_cast<IUnknown*>(&handler), &token), S_OK);
