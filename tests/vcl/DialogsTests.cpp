@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "ControlProbes.h"
 #include "ModalBoxWatcher.h"
+#include "WindowText.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,7 @@ TEST(ShowMessage, IsAModalBoxWithTheTextOneOkButtonNoIconAndTheApplicationTitle)
 
 BOOL CALLBACK FindDialogBox(HWND wnd, LPARAM found)
 {
-    wchar_t cls[16] = {};
-    GetClassNameW(wnd, cls, 16);
-    if (lstrcmpW(cls, L"#32770") != 0)
+    if (testing_support::ClassOf(wnd) != L"#32770")
         return TRUE;
     *reinterpret_cast<HWND*>(found) = wnd;
     return FALSE;
