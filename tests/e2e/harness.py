@@ -254,6 +254,16 @@ class Driver:
         expect(line, f"the driver ended while answering '{command}'")
         return json.loads(line.decode("utf-8").strip())
 
+    def ask_checked(self, command, timeout=30.0):
+        """The answer to a command that must work: an error answer fails the check."""
+        answer = self.ask(command, timeout)
+        expect("error" not in answer, f"driver: {command}: {answer.get('error')}")
+        return answer
+
+    def wait_pointer(self, point, timeout=10.0):
+        """Until the desktop's cursor is at point: the real input that moved it there has arrived."""
+        wait_until(lambda: self.ask_checked("cursor")["cursor"] == list(point), f"the pointer at {point}", timeout)
+
     def stop(self):
         if self.process.poll() is None:
             try:
@@ -347,40 +357,32 @@ class DriverMouse(Mouse):
         super().__init__()
         self.driver = driver
 
-    def _ask(self, command):
-        answer = self.driver.ask(command)
-        expect("error" not in answer, f"driver: {command}: {answer.get('error')}")
-        return answer
-
-    def _arrived(self, point):
-        wait_until(lambda: self._ask("cursor")["cursor"] == list(point), f"the pointer at {point}", 10)
-
     def move(self, point):
-        self._ask(f"mouse-move {point[0]} {point[1]}")
+        self.driver.ask_checked(f"mouse-move {point[0]} {point[1]}")
         if not ON_WINDOWS:
             # Wine reads the X pointer back while it tracks a caption button: it has to agree.
             self._xdotool("mousemove", *self._at(point))
 
     def click(self, point):
         self.move(point)
-        self._arrived(point)
-        self._ask("mouse-down")
+        self.driver.wait_pointer(point)
+        self.driver.ask_checked("mouse-down")
         time.sleep(self.BUTTON_HELD)
-        self._ask("mouse-up")
+        self.driver.ask_checked("mouse-up")
         time.sleep(0.05)
 
     def drag(self, start, end, steps=12):
         self.move(start)
-        self._arrived(start)
-        self._ask("mouse-down")
+        self.driver.wait_pointer(start)
+        self.driver.ask_checked("mouse-down")
         time.sleep(self.BUTTON_HELD)
         self._drag_to(start, end, steps)
-        self._arrived(end)
-        self._ask("mouse-up")
+        self.driver.wait_pointer(end)
+        self.driver.ask_checked("mouse-up")
         time.sleep(0.1)
 
     def press(self, keys):
-        self._ask(f"keys {keys}")
+        self.driver.ask_checked(f"keys {keys}")
 
 
 class Screen:
@@ -499,8 +501,7 @@ class Session:
         self.driver = Driver(wine_environment())
         self.driver.ask(f"exclude {image}")  # instances already running are not this session's
         if self.catch_debug_output:  # from the program's first line on
-            answer = self.driver.ask("catch-debug-output")
-            expect("error" not in answer, f"driver: catch-debug-output: {answer.get('error')}")
+            self.ask("catch-debug-output")
         if ON_WINDOWS:
             desktop = None
             command = [str(self.exe)]
@@ -612,9 +613,7 @@ class Session:
     # -- what the driver reads -----------------------------------------------
 
     def ask(self, command, timeout=30.0):
-        answer = self.driver.ask(command, timeout)
-        expect("error" not in answer, f"driver: {command}: {answer.get('error')}")
-        return answer
+        return self.driver.ask_checked(command, timeout)
 
     def state(self):
         return self.ask("state")
@@ -649,7 +648,7 @@ class Session:
 
     def wait_pointer(self, point, timeout=10.0):
         """Until the desktop's cursor is at point: the real input that moved it there has reached Wine."""
-        wait_until(lambda: self.ask("cursor")["cursor"] == list(point), f"the pointer at {point}", timeout)
+        self.driver.wait_pointer(point, timeout)
 
     def wait_box(self, timeout=20.0):
         state = self.wait_state(lambda s: s["boxes"], "a message box", timeout)
