@@ -389,6 +389,8 @@ class Screen:
     """Whole-screen pictures, kept under <build>/screenshots/e2e. `offset` is where
     the program's screen lies in a picture (a Wine desktop on the X screen)."""
 
+    EXTENSION = ".png"
+
     def __init__(self, scenario):
         self.folder = build_dir() / "screenshots" / "e2e"
         self.folder.mkdir(parents=True, exist_ok=True)
@@ -396,12 +398,15 @@ class Screen:
         self.offset = (0, 0)
 
     def shot(self, tag=""):
-        name = self.scenario + (f"-{tag}" if tag else "") + ".png"
-        path = self.folder / name
-        subprocess.run(["import", "-window", "root", str(path)], check=True, timeout=60)
+        path = self.folder / (self.scenario + (f"-{tag}" if tag else "") + self.EXTENSION)
+        self.take(path)
         expect(self.spread(path) > 0.01, f"the screenshot {path} is blank")
         log(f"  screenshot {path}")
         return path
+
+    @staticmethod
+    def take(path):
+        subprocess.run(["import", "-window", "root", str(path)], check=True, timeout=60)
 
     @staticmethod
     def spread(path):
@@ -427,19 +432,16 @@ class Screen:
 class DriverScreen(Screen):
     """Pictures the driver takes of the screen it shows the program on (GDI, as BMP files)."""
 
+    EXTENSION = ".bmp"
     SETTLE_MS = 2000  # what a picture waits at most for the screen to stop changing
 
     def __init__(self, scenario, driver):
         super().__init__(scenario)
         self.driver = driver
 
-    def shot(self, tag=""):
-        path = self.folder / (self.scenario + (f"-{tag}" if tag else "") + ".bmp")
+    def take(self, path):
         answer = self.driver.ask(f"screenshot {self.SETTLE_MS} {windows_path(path)}", 60)
         expect("error" not in answer, f"no screenshot {path}: {answer.get('error')}")
-        expect(self.spread(path) > 0.01, f"the screenshot {path} is blank")
-        log(f"  screenshot {path}")
-        return path
 
     @staticmethod
     def spread(path):
