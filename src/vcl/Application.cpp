@@ -120,8 +120,17 @@ void TApplication::ShowFailure(std::wstring Text)
 
 void TApplication::ShowFailures()
 {
-    // Each box runs a message loop, in which the call for the next failure may
-    // come: it finds the list as this one leaves it.
+    // Each box runs a message loop, in which a later failure, or the call
+    // posted for one, may come: the failure waits in the list, and this loop
+    // shows it once the box before it is closed.
+    if (FShowingFailure)
+        return;
+    FShowingFailure = true;
+    struct TDone
+    {
+        bool& Showing;
+        ~TDone() { Showing = false; }
+    } done{FShowingFailure};
     while (!FFailures.empty())
     {
         const std::wstring text = std::move(FFailures.front());

@@ -47,7 +47,9 @@ public:
     // inside the click, the runtime's callback or the window creation that
     // failed. Until then the program is starting, and the box comes at once,
     // in order with the start-up's own boxes. Either way boxes come in the
-    // order of their failures.
+    // order of their failures, one at a time: a failure that comes while a
+    // box is up waits until that box is closed, and no box opens inside
+    // another's modal loop.
     void ShowFailure(std::wstring Text);
 
     TForm* MainForm() const { return FMainForm; }
@@ -71,8 +73,9 @@ private:
     HICON FIcon = nullptr;
     TForm* FMainForm = nullptr;
     std::vector<TForm*> FForms;
-    // Failures not yet shown, oldest first.
+    // Failures not yet shown, oldest first, and whether one is being shown.
     std::vector<std::wstring> FFailures;
+    bool FShowingFailure = false;
     bool FTerminated = false;
     HRESULT FOleResult = E_FAIL;
 };

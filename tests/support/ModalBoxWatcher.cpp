@@ -45,11 +45,22 @@ BOOL CALLBACK SummariseChild(HWND child, LPARAM param)
     }
     return TRUE;
 }
+
+bool IsBox(HWND wnd)
+{
+    return ClassOf(wnd) == L"#32770";
+}
+
+// The watcher whose thread this is; a hook has no room for one of its own.
+thread_local ModalBoxWatcher* CountingWatcher = nullptr;
 } // namespace
 
 ModalBoxWatcher::ModalBoxWatcher()
 {
     InitializeCriticalSection(&FLock);
+    FPreviousCounting = CountingWatcher;
+    CountingWatcher = this;
+    FCounting = SetWindowsHookExW(WH_CBT, &CountBoxes, nullptr, GetCurrentThreadId());
     FStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     FThread = CreateThread(nullptr, 0, &ThreadProc, this, 0, nullptr);
 }
@@ -60,7 +71,49 @@ ModalBoxWatcher::~ModalBoxWatcher()
     WaitForSingleObject(FThread, INFINITE);
     CloseHandle(FThread);
     CloseHandle(FStop);
+    if (FCounting)
+        UnhookWindowsHookEx(FCounting);
+    CountingWatcher = FPreviousCounting;
     DeleteCriticalSection(&FLock);
+}
+
+size_t ModalBoxWatcher::MostUpAtOnce() const
+{
+    EnterCriticalSection(&FLock);
+    const size_t most = FMostUp;
+    LeaveCriticalSection(&FLock);
+    return most;
+}
+
+LRESULT CALLBACK ModalBoxWatcher::CountBoxes(int code, WPARAM wParam, LPARAM lParam)
+{
+    HWND wnd = reinterpret_cast<HWND>(wParam);
+    if (CountingWatcher && (code == HCBT_CREATEWND || code == HCBT_DESTROYWND) && IsBox(wnd))
+    {
+        if (code == HCBT_CREATEWND)
+            CountingWatcher->BoxMade(wnd);
+        else
+            CountingWatcher->BoxGone(wnd);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// An older watcher of the thread hooks it too: a box is counted once however
+// many hooks report it.
+void ModalBoxWatcher::BoxMade(HWND box)
+{
+    EnterCriticalSection(&FLock);
+    if (std::find(FUp.begin(), FUp.end(), box) == FUp.end())
+        FUp.push_back(box);
+    FMostUp = std::max(FMostUp, FUp.size());
+    LeaveCriticalSection(&FLock);
+}
+
+void ModalBoxWatcher::BoxGone(HWND box)
+{
+    EnterCriticalSection(&FLock);
+    FUp.erase(std::remove(FUp.begin(), FUp.end(), box), FUp.end());
+    LeaveCriticalSection(&FLock);
 }
 
 std::vector<SeenBox> ModalBoxWatcher::Boxes() const
@@ -87,8 +140,7 @@ void ModalBoxWatcher::Watch()
         std::vector<HWND> windows;
         EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&windows));
         for (HWND wnd : windows)
-            if (ClassOf(wnd) == L"#32770" &&
-                std::find(FHandled.begin(), FHandled.end(), wnd) == FHandled.end())
+            if (IsBox(wnd) && std::find(FHandled.begin(), FHandled.end(), wnd) == FHandled.end())
                 Inspect(wnd);
     }
 }

@@ -144,6 +144,8 @@ TEST_P(FailureTime, BoxesComeAtOnceWhileStartingAndFromTheLoopAfterInTheOrderOfT
 
     EXPECT_EQ(watcher.Count(), c.FromTheLoop ? 0u : 2u) << "boxes before the message loop ran";
     ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return watcher.Count() >= 2; }));
+    // One box at a time: the watcher then reads them in the order they came.
+    ASSERT_EQ(watcher.MostUpAtOnce(), 1u) << "a box was opened inside another's modal loop";
     const auto boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(Contains(boxes[0].Text, L"could not create a window of class TRefusedWindow"))
