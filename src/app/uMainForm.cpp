@@ -109,8 +109,16 @@ namespace
 // The start-up's reference to the callable the loader invokes.
 wv::TLoaderNotifyEvent EnvironmentCreatedCallable;
 
+// A failure the component layer could not handle: the user is told in the
+// plain message box, in its turn among the other failures.
+void ApplicationFailure(vcl::TObject* /*Sender*/, const std::wstring& Text)
+{
+    vcl::Application->ShowFailure(Text);
+}
+
 void Initialization()
 {
+    vcl::Application->OnFailure = &ApplicationFailure;
     wv::SetGlobalWebView2Loader(std::make_unique<wv::TWVLoader>(nullptr));
     wv::TWVLoader* loader = wv::GlobalWebView2Loader();
     loader->SetUserDataFolder(ProfileFolder(vcl::ExecutablePath()));

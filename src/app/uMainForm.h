@@ -52,6 +52,7 @@ void LoaderEnvironmentCreated(vcl::TObject* Sender);
 // The browser profile's folder: the executable's folder followed by "\CustomCache".
 std::wstring ProfileFolder(const std::wstring& ExePath);
 
-// Start-up: the process-wide loader, pointed at the profile folder and started.
+// Start-up: binds the application's failures to their box, then the
+// process-wide loader, pointed at the profile folder and started.
 // End: lets go of the start-up's reference to the environment callable.
 extern const vcl::TUnit uMainFormUnit;

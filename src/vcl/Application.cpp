@@ -139,12 +139,11 @@ void TApplication::ShowFailures()
     }
 }
 
-void ShowFailure(std::wstring Text)
+void ReportFailure(const std::wstring& Text)
 {
-    if (Application)
-        Application->ShowFailure(std::move(Text));
-    else
-        ShowMessage(Text);
+    OutputDebugStringW((L"Zafirel: " + Text + L"\r\n").c_str());
+    if (Application && Application->OnFailure)
+        Application->OnFailure(Application, Text);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,9 @@ namespace vcl
 
 class TForm;
 
+// A failure's text, for the user; the sender is the application object.
+using TFailureEvent = TMethod<void(TObject* Sender, const std::wstring& Text)>;
+
 class TApplication : public TComponent
 {
 public:
@@ -40,6 +43,11 @@ public:
     void Terminate();
     // Handles one message, waiting for it; false once the loop must end.
     bool HandleMessage();
+
+    // What the program does with a failure the layers could not handle
+    // (ReportFailure below): bound by the program; while it is not, the
+    // failure reaches the debug output alone.
+    TFailureEvent OnFailure;
 
     // Tells the user of a failure in the plain message box (Dialogs.h). Once
     // the main form is on the screen the program runs from its message loop,
@@ -83,9 +91,10 @@ private:
 // The application object, from the platform's start-up to its end.
 extern TApplication* Application;
 
-// How the layers tell the user of a failure they cannot help: through the
-// application object, or at once while there is none.
-void ShowFailure(std::wstring Text);
+// How the layers record a failure they cannot handle: a line of the debug
+// output, then the application's OnFailure, if there is an application and
+// the program bound it. The program decides what the user is told.
+void ReportFailure(const std::wstring& Text);
 
 // The executable's file name up to its first full stop, every character
 // after the first in lower case: what the application is called by default.

@@ -138,8 +138,8 @@ void TWinControl::CreateHandle()
         TPointedFor<std::vector<std::wstring>> hold(HeldFailures, failures);
         MakeWindow();
     }
-    for (std::wstring& failure : failures)
-        ShowFailure(std::move(failure));
+    for (const std::wstring& failure : failures)
+        ReportFailure(failure);
 }
 
 void TWinControl::CreationFailed(std::wstring Reason)
@@ -147,7 +147,7 @@ void TWinControl::CreationFailed(std::wstring Reason)
     if (HeldFailures)
         HeldFailures->push_back(std::move(Reason));
     else
-        ShowFailure(std::move(Reason));
+        ReportFailure(Reason);
 }
 
 void TWinControl::MakeWindow()

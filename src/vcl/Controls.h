@@ -112,9 +112,10 @@ protected:
     // The window exists; set up what needs the handle.
     virtual void CreateWnd() {}
     // The window could not be made, for `Reason`; nothing is retried, the
-    // control stays without one. The user is told by default (ShowFailure in
-    // Application.h), once the outermost creation under way is done; a
-    // control whose owner copes without the window overrides this.
+    // control stays without one. By default the failure is reported to the
+    // program (ReportFailure in Application.h) once the outermost creation
+    // under way is done; a control whose owner copes without the window
+    // overrides this.
     virtual void CreationFailed(std::wstring Reason);
     // The control's message dispatch; falls back to DefaultHandler.
     virtual LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);

@@ -47,10 +47,10 @@ TImageList* CreateImageList(TComponent& Owner, const TImageListSettings& Setting
     if (!images->AddFromResources(Settings.ColourBitmap, Settings.MaskBitmap))
     {
         const std::wstring reason = SysErrorMessage(GetLastError());
-        ShowFailure(std::wstring(L"The pictures of ") + Settings.Name.c_str() +
-                    L" could not be loaded from the program's resources" +
-                    (reason.empty() ? std::wstring() : L": " + reason) +
-                    L". Buttons that use them show none.");
+        ReportFailure(std::wstring(L"The pictures of ") + Settings.Name.c_str() +
+                      L" could not be loaded from the program's resources" +
+                      (reason.empty() ? std::wstring() : L": " + reason) +
+                      L". Buttons that use them show none.");
     }
     return images;
 }

@@ -3,7 +3,9 @@
 // list of its controls.
 #include "Application.h"
 #include "ControlProbes.h"
+#include "DebugOutputSpy.h"
 #include "Controls.h"
+#include "FailureBoxes.h"
 #include "Forms.h"
 #include "Layout.h"
 #include "ModalBoxWatcher.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,6 +50,7 @@ bool Contains(const std::wstring& text, const std::wstring& part)
 TEST(WinControl, AWindowThatCannotBeMadeIsReportedOnceAndNotTriedAgain)
 {
     vcl::TProgramUnits units{};
+    testing_support::BoxFailuresAsTheProgramDoes();
     testing_support::WindowCreationRefusal refusal(L"TRefusedWindow");
     ASSERT_TRUE(refusal.Installed());
     testing_support::ModalBoxWatcher watcher;
@@ -68,6 +72,7 @@ TEST(WinControl, AWindowThatCannotBeMadeIsReportedOnceAndNotTriedAgain)
 TEST(WinControl, AChildThatCannotBeMadeIsReportedOnceItsParentsCreationIsDone)
 {
     vcl::TProgramUnits units{};
+    testing_support::BoxFailuresAsTheProgramDoes();
     testing_support::WindowCreationRefusal refusal(L"TRefusedWindow");
     ASSERT_TRUE(refusal.Installed());
     testing_support::ModalBoxWatcher watcher;
@@ -121,6 +126,7 @@ TEST_P(FailureTime, BoxesComeAtOnceWhileStartingAndFromTheLoopAfterInTheOrderOfT
 {
     const FailureTimeCase& c = GetParam();
     vcl::TProgramUnits units{};
+    testing_support::BoxFailuresAsTheProgramDoes();
     vcl::TForm* main = nullptr;
     if (c.Stage >= TMainFormStage::Made)
         vcl::Application->CreateForm(main);
@@ -167,6 +173,97 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureTimeCase{"MainFormWindowMadeNotShown", TMainFormStage::WindowMadeNotShown, false},
                     FailureTimeCase{"MainFormOnTheScreen", TMainFormStage::OnTheScreen, true}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// What the layer does with the failures it cannot handle: each is a line of
+// the debug output, then goes to the application's OnFailure, if the program
+// bound it. With no handler, or no application at all, the line is all.
+enum class TFailureListener
+{
+    NoApplication,
+    NoHandler,
+    Handler
+};
+
+struct ReportedFailureCase
+{
+    const char* Name;
+    TFailureListener Listener;
+};
+
+void PrintTo(const ReportedFailureCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class ReportedFailure : public testing::TestWithParam<ReportedFailureCase>
+{
+protected:
+    struct THandled
+    {
+        std::vector<std::wstring> Texts;
+        bool FromTheApplication = true;
+    };
+    void Listen(THandled& Handled)
+    {
+        vcl::Application->OnFailure = [Handled = &Handled](vcl::TObject* Sender, const std::wstring& Text) {
+            Handled->Texts.push_back(Text);
+            Handled->FromTheApplication = Handled->FromTheApplication && Sender == vcl::Application;
+        };
+    }
+};
+
+TEST_P(ReportedFailure, ReachesTheDebugOutputAndTheApplicationsHandlerIfOneIsBound)
+{
+    const ReportedFailureCase& c = GetParam();
+    std::optional<vcl::TProgramUnits> units;
+    if (c.Listener != TFailureListener::NoApplication)
+        units.emplace(std::initializer_list<vcl::TUnit>{});
+    THandled handled;
+    if (c.Listener == TFailureListener::Handler)
+        Listen(handled);
+    vcl::TComponent owner(nullptr);
+    testing_support::WindowCreationRefusal refusal(L"TRefusedWindow");
+    ASSERT_TRUE(refusal.Installed());
+    testing_support::DebugOutputSpy debugOutput;
+    ASSERT_TRUE(debugOutput.Installed());
+    testing_support::ModalBoxWatcher watcher;
+
+    auto* control = vcl::Create<TNamedControl>(owner, L"TRefusedWindow");
+    EXPECT_EQ(control->Handle(), nullptr);
+    vcl::TImageList* images = vcl::CreateImageList(
+        owner, vcl::TImageListSettings{
+                   .Name = L"ImageList9", .Width = 16, .Height = 16, .ColourBitmap = 901, .MaskBitmap = 902});
+    EXPECT_EQ(images->Count(), 0);
+
+    std::vector<std::wstring> lines;
+    for (const std::wstring& line : debugOutput.Lines())
+        if (lines.empty() || lines.back() != line) // a line the system raised both ways
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind(L"Zafirel: The program could not create a window of class TRefusedWindow", 0),
+              0u)
+        << testing::PrintToString(lines[0]);
+    EXPECT_EQ(lines[1].rfind(L"Zafirel: The pictures of ImageList9 could not be loaded", 0), 0u)
+        << testing::PrintToString(lines[1]);
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 2), L"\r\n");
+    if (c.Listener == TFailureListener::Handler)
+    {
+        ASSERT_EQ(handled.Texts.size(), 2u);
+        EXPECT_EQ(L"Zafirel: " + handled.Texts[0] + L"\r\n", lines[0]);
+        EXPECT_EQ(L"Zafirel: " + handled.Texts[1] + L"\r\n", lines[1]);
+        EXPECT_TRUE(handled.FromTheApplication);
+    }
+    // Nobody opens a box: none now, and none waits for the message loop.
+    testing_support::PumpMessagesFor(200);
+    EXPECT_EQ(watcher.MostUpAtOnce(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByWhomItIsHandled, ReportedFailure,
+                         testing::Values(ReportedFailureCase{"NoApplication",
+                                                             TFailureListener::NoApplication},
+                                         ReportedFailureCase{"NoHandler", TFailureListener::NoHandler},
+                                         ReportedFailureCase{"Handler", TFailureListener::Handler}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The controls of a parent, read both ways the layer offers.
 std::vector<vcl::TWinControl*> ControlsByIndex(const vcl::TWinControl& Parent)

@@ -1,5 +1,6 @@
 // Layout tables turned into components, where that can fail.
 #include "Application.h"
+#include "FailureBoxes.h"
 #include "Layout.h"
 #include "ModalBoxWatcher.h"
 
@@ -11,6 +12,7 @@ namespace
 TEST(Layout, AnImageListWhosePicturesCannotBeLoadedIsReportedAndStaysEmpty)
 {
     vcl::TProgramUnits units{};
+    testing_support::BoxFailuresAsTheProgramDoes();
     testing_support::ModalBoxWatcher watcher;
     // This test executable carries no bitmap resources.
     const vcl::TImageListSettings settings{
