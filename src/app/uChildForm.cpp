@@ -1,6 +1,7 @@
 #include "uChildForm.h"
 
 #include "Dialogs.h"
+#include "MDIChild.h"
 #include "uBrowserRecovery.h"
 
 bool FirstChildShown = false;
@@ -23,35 +24,6 @@ bool IsMDIKey(UINT Key, bool Shift)
 // because the press activated that window.
 UINT MDIKeyDown = 0;
 
-// While set, the WM_SYSCOMMAND that the system's MDI key translation sends a
-// browser window is written here instead of carried out.
-WPARAM* MDIKeyProbe = nullptr;
-
-// The command the frame's loop would give for this key, asked of the same
-// system function, so a key typed into a page moves through the windows in
-// the order it does anywhere else. Nothing is carried out.
-WPARAM MDIKeyCommand(HWND Child, UINT Key, INT LParam)
-{
-    HWND client = GetParent(Child);
-    if (!client)
-        return 0;
-    MSG msg{};
-    msg.hwnd = Child;
-    msg.message = WM_KEYDOWN;
-    msg.wParam = Key;
-    msg.lParam = LParam;
-    WPARAM command = 0;
-    MDIKeyProbe = &command;
-    TranslateMDISysAccel(client, &msg);
-    MDIKeyProbe = nullptr;
-    return command;
-}
-
-bool IsActiveChild(HWND Wnd)
-{
-    HWND client = Wnd ? GetParent(Wnd) : nullptr;
-    return client && reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) == Wnd;
-}
 } // namespace
 
 TMDIChild::TMDIChild(vcl::TComponent* AOwner) : TForm(AOwner)
@@ -128,10 +100,9 @@ void TMDIChild::WVBrowser1AcceleratorKeyPressed(vcl::TObject* /*Sender*/,
     if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN || status.IsMenuKeyDown || status.WasKeyDown ||
         GetKeyState(VK_CONTROL) >= 0 || !IsMDIKey(key, GetKeyState(VK_SHIFT) < 0))
         return;
-    HWND wnd = HandleIfAllocated();
     INT lParam = 0;
     aArgs->get_KeyEventLParam(&lParam);
-    const WPARAM command = wnd ? MDIKeyCommand(wnd, key, lParam) : 0;
+    const WPARAM command = vcl::MDIKeyCommand(*this, key, lParam);
     if (!command || !PostCall([this, command] { RunMDIKey(command); }))
         return;
     aArgs->put_Handled(TRUE);
@@ -161,7 +132,7 @@ void TMDIChild::ActivateFromPage()
     HWND focus = GetFocus();
     if (!client || !focus || !IsChild(wnd, focus))
         return;
-    if (!IsActiveChild(wnd))
+    if (!vcl::IsActiveMDIChild(*this))
         SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd), 0);
 }
 
@@ -180,43 +151,7 @@ void TMDIChild::RecoverPage()
     SetCaption(NewWindowCaption);
     // The page's window went with the process, and the keyboard focus with
     // it: the host holds it meanwhile, and hands it to the new page.
-    if (IsActiveChild(HandleIfAllocated()))
+    if (vcl::IsActiveMDIChild(*this))
         ::SetFocus(WVWindowParent1->Handle());
     WVBrowser1->RecreateBrowser();
-}
-
-void TMDIChild::NotifyWebViewMoved()
-{
-    if (WVBrowser1)
-        WVBrowser1->NotifyParentWindowPositionChanged();
-}
-
-LRESULT TMDIChild::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
-{
-    switch (Msg)
-    {
-    case WM_MOVE: {
-        const LRESULT result = TForm::WndProc(Msg, WParam, LParam);
-        NotifyWebViewMoved();
-        return result;
-    }
-    case WM_MOVING: {
-        const LRESULT result = DefaultHandler(Msg, WParam, LParam);
-        NotifyWebViewMoved();
-        return result;
-    }
-    case vcl::CM_ANCESTORMOVED:
-        // The frame moved: the web view's popups must open at the new place.
-        NotifyWebViewMoved();
-        return 0;
-    case WM_SYSCOMMAND:
-        if (MDIKeyProbe)
-        {
-            *MDIKeyProbe = WParam & 0xFFF0;
-            return 0;
-        }
-        return TForm::WndProc(Msg, WParam, LParam);
-    default:
-        return TForm::WndProc(Msg, WParam, LParam);
-    }
 }

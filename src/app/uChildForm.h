@@ -45,13 +45,9 @@ public:
     void WVBrowser1ProcessFailed(vcl::TObject* Sender, ICoreWebView2* aWebView,
                                  ICoreWebView2ProcessFailedEventArgs* aArgs);
 
-protected:
-    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
-
 private:
     // Builds the designed form (uChildForm.layout.cpp).
     void LoadLayout();
-    void NotifyWebViewMoved();
     // What the runtime's callbacks leave to the message loop.
     void ActivateFromPage();
     void RunMDIKey(WPARAM Command);

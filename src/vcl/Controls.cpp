@@ -358,6 +358,9 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
     case WM_MOVE:
         UpdateBoundsFromWindow();
         break;
+    case CM_ANCESTORMOVED:
+        NotifyAncestorMoved();
+        return 0;
     case WM_WINDOWPOSCHANGED: {
         LRESULT result = DefaultHandler(Msg, WParam, LParam);
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(LParam);
@@ -561,6 +564,15 @@ void TWinControl::NoteSizeType(WPARAM SizeType)
         return;
     FMinimized = minimized;
     NotifyShowingChanged();
+}
+
+void TWinControl::NotifyAncestorMoved()
+{
+    // Sent on every step of a drag: a walk of the links, no copy of the list,
+    // as no control frees or moves a control when it hears of it.
+    for (TWinControl* c = FFirstControl; c; c = c->FNextControl)
+        if (c->FHandle)
+            c->Perform(CM_ANCESTORMOVED);
 }
 
 void TWinControl::NotifyShowingChanged()

@@ -23,7 +23,7 @@ enum : UINT
 {
     CM_BASE = WM_APP + 0x3A00,
     CM_POSTEDCALL = CM_BASE + 1,    // runs a call posted with PostCall
-    CM_ANCESTORMOVED = CM_BASE + 2, // a window above this one moved on the screen
+    CM_ANCESTORMOVED = CM_BASE + 2, // a window above this control moved on the screen, or is being dragged
     CM_FOCUSCHANGED = CM_BASE + 3,  // to a form: one of its windows took the focus
     CN_COMMAND = CM_BASE + 4,       // WM_COMMAND, reflected to the control that sent it
     CN_NOTIFY = CM_BASE + 5,        // WM_NOTIFY, reflected likewise
@@ -137,6 +137,9 @@ protected:
     // Lays out the aligned child controls over the client area.
     void AlignControls();
     void NotifyShowingChanged();
+    // Sends CM_ANCESTORMOVED to the child controls that have a window: a
+    // form does when it moves, and every control passes it on to its own.
+    void NotifyAncestorMoved();
     // A WM_SIZE's size type: tells ShowingChanged when the window was minimised or came back.
     void NoteSizeType(WPARAM SizeType);
     LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);

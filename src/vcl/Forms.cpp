@@ -170,6 +170,20 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
         if (Application)
             Application->FormFocused(this);
         return 0;
+    case WM_MOVE:
+    case WM_MOVING: {
+        // The form moved, or is being dragged: WM_MOVING comes at every step
+        // of the user's drag, before the window goes there (the only word of
+        // the drag until it ends, where the system draws an outline instead
+        // of moving the window). A web view in a control must hear of both:
+        // its accessibility and some of its dialogs need to know where it is.
+        // Nothing in the form's dispatch answers WM_MOVING: it goes on to the
+        // default handler, whose answer the system gets, and the controls
+        // hear once the form's own handling is done.
+        const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
+        NotifyAncestorMoved();
+        return result;
+    }
     default:
         break;
     }

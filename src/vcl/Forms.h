@@ -152,6 +152,18 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
+    // A form's messages come here from TWinControl's window procedure (which
+    // runs posted calls and keeps exceptions in). The form notes its window
+    // state and keeps the caption of a window that goes; its style's behaviour
+    // answers first what the style does differently (TFormBehaviour::WndProc:
+    // an MDI child moves the focus on to its control and answers the MDI key
+    // translation while MDIKeyCommand asks it; an MDI frame tells its
+    // children that it moved); then the form answers what every form does
+    // (closing, its background, the focus, moves, which its controls hear of),
+    // and TWinControl::WndProc the rest, ending in DefaultHandler: the
+    // style's DefWindowProc, DefMDIChildProc or DefFrameProc. The program's
+    // forms override none of these: they have the form's and their
+    // components' events.
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
     LRESULT DefaultHandler(UINT Msg, WPARAM WParam, LPARAM LParam) override;
     void DestroyWnd() override;

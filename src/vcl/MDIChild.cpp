@@ -5,6 +5,42 @@
 namespace vcl
 {
 
+namespace
+{
+// While MDIKeyCommand asks, where the command that the system's MDI key
+// translation sends goes instead of being carried out.
+WPARAM* MDIKeyProbe = nullptr;
+} // namespace
+
+HWND ActiveMDIChild(HWND Client)
+{
+    return Client ? reinterpret_cast<HWND>(SendMessageW(Client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+}
+
+bool IsActiveMDIChild(const TForm& Child)
+{
+    HWND wnd = Child.HandleIfAllocated();
+    return wnd && ActiveMDIChild(GetParent(wnd)) == wnd;
+}
+
+WPARAM MDIKeyCommand(const TForm& Child, UINT Key, LPARAM KeyData)
+{
+    HWND wnd = Child.HandleIfAllocated();
+    HWND client = wnd ? GetParent(wnd) : nullptr;
+    if (!client)
+        return 0;
+    MSG msg{};
+    msg.hwnd = wnd;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = Key;
+    msg.lParam = KeyData;
+    WPARAM command = 0;
+    MDIKeyProbe = &command;
+    TranslateMDISysAccel(client, &msg);
+    MDIKeyProbe = nullptr;
+    return command;
+}
+
 TForm* TMDIChildBehaviour::ParentFrame(const TForm& Child)
 {
     TForm* main = Application ? Application->MainForm() : nullptr;
@@ -29,6 +65,13 @@ bool TMDIChildBehaviour::WndProc(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LP
 {
     switch (Msg)
     {
+    case WM_SYSCOMMAND:
+        // What the system's MDI key translation sends while MDIKeyCommand asks it.
+        if (!MDIKeyProbe)
+            return false;
+        *MDIKeyProbe = WParam & 0xFFF0;
+        Result = 0;
+        return true;
     case WM_SETFOCUS:
         // Activating an MDI child focuses its own window: typing goes to the control it holds.
         Result = ControlWndProc(Form, Msg, WParam, LParam);
@@ -52,9 +95,7 @@ void TMDIChildBehaviour::FocusFirstControl(TForm& Child)
     // Only the active child's: a child that gets the focus on its way
     // elsewhere (restored one after another, say) must not pull it along.
     HWND wnd = Child.HandleIfAllocated();
-    HWND client = wnd ? GetParent(wnd) : nullptr;
-    if (!client || IsIconic(wnd) ||
-        reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) != wnd)
+    if (!wnd || IsIconic(wnd) || !IsActiveMDIChild(Child))
         return;
     for (TWinControl* c = Child.FirstControl(); c; c = c->NextControl())
         if (HWND control = c->HandleIfAllocated();

@@ -23,4 +23,17 @@ private:
     static void FocusFirstControl(TForm& Child);
 };
 
+// The child that `Client`, an MDI client window, has active; null for none.
+HWND ActiveMDIChild(HWND Client);
+// Whether `Child` is the active child of the MDI client it lives in.
+bool IsActiveMDIChild(const TForm& Child);
+
+// The system command (SC_CLOSE, SC_NEXTWINDOW, SC_PREVWINDOW) that the
+// message loop would carry out for `Key` pressed in `Child` (`KeyData` is the
+// WM_KEYDOWN's lParam), asked of the system's MDI key translation itself, so
+// a key the loop never saw (typed into another process's window inside the
+// child) moves through the children as it would anywhere else in the frame.
+// Nothing is carried out; 0 when the loop would take no command for the key.
+WPARAM MDIKeyCommand(const TForm& Child, UINT Key, LPARAM KeyData);
+
 } // namespace vcl

@@ -1,6 +1,7 @@
 #include "MDIFrame.h"
 
 #include "Application.h"
+#include "MDIChild.h"
 
 namespace vcl
 {
@@ -45,7 +46,7 @@ protected:
             // Arranged, the active child keeps the keyboard focus, wherever a
             // click on the frame had put it.
             const LRESULT result = TWinControl::WndProc(Msg, WParam, LParam);
-            HWND active = reinterpret_cast<HWND>(SendMessageW(HandleIfAllocated(), WM_MDIGETACTIVE, 0, 0));
+            HWND active = ActiveMDIChild(HandleIfAllocated());
             HWND focus = GetFocus();
             if (active && focus != active && !IsChild(active, focus) &&
                 GetForegroundWindow() == GetAncestor(active, GA_ROOT))

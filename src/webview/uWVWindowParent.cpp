@@ -33,9 +33,14 @@ void TWVWindowParent::CreateParams(vcl::TCreateParams& Params)
 LRESULT TWVWindowParent::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     LRESULT result = vcl::TWinControl::WndProc(Msg, WParam, LParam);
+    if (!FBrowser)
+        return result;
     // Keys typed into the host belong to the page: the web view takes the focus over.
-    if (Msg == WM_SETFOCUS && FBrowser)
+    if (Msg == WM_SETFOCUS)
         FBrowser->MoveFocus();
+    // Its accessibility and some of its dialogs need to know where it is.
+    if (Msg == vcl::CM_ANCESTORMOVED)
+        FBrowser->NotifyParentWindowPositionChanged();
     return result;
 }
 

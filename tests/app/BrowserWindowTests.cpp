@@ -221,6 +221,34 @@ TEST_F(BrowserWindow, MovingTheFrameNotifiesEveryWebView)
     EXPECT_EQ(Runtime.MoveNotifications(Host(second)), secondRestored + 1);
 }
 
+// The frame's move reaches each web view through its window's host control,
+// once, whether that window is minimised, behind the others or the active one.
+TEST_F(BrowserWindow, AMovedFrameNotifiesEveryWebViewOnceWhateverStateItsWindowIsIn)
+{
+    StartProgram();
+    TMDIChild* minimised = FirstWindow();
+    TMDIChild* behind = OpenWindow();
+    TMDIChild* active = OpenWindow();
+    for (TMDIChild* child : {minimised, behind, active})
+        ASSERT_TRUE(WaitForPage(child));
+    SendMessageW(minimised->HandleIfAllocated(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(IsIconic(minimised->HandleIfAllocated()));
+    HWND frame = MainForm->HandleIfAllocated();
+    ShowWindow(frame, SW_RESTORE);
+    PumpMessagesFor(100);
+
+    std::vector<int> before, after;
+    for (TMDIChild* child : {minimised, behind, active})
+        before.push_back(Runtime.MoveNotifications(Host(child)) + 1);
+    RECT placed{};
+    GetWindowRect(frame, &placed);
+    SetWindowPos(frame, nullptr, placed.left + 23, placed.top + 17, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (TMDIChild* child : {minimised, behind, active})
+        after.push_back(Runtime.MoveNotifications(Host(child)));
+    EXPECT_EQ(after, before);
+}
+
 // The names are the layout's text, held by pointer: every window has them,
 // the later ones as the first.
 TEST_F(BrowserWindow, EveryWindowKeepsTheDesignedNamesAndWindowClass)

@@ -1,6 +1,7 @@
 // The MDI frame and its children (MDIFrame.cpp, MDIChild.cpp): the recorded
 // window state and the show commands it gives, the tile and cascade requests,
-// and the order in which a frame lists its children.
+// the moves that the controls hear of, and the order in which a frame lists
+// its children.
 #include "Application.h"
 #include "Forms.h"
 #include "FormProbes.h"
@@ -409,6 +410,81 @@ TEST(MdiFrameWithoutClient, AsksForNoArrangementAndHasNoChildren)
         EXPECT_TRUE(requests.Messages().empty());
         EXPECT_EQ(c.Form->MDIChildCount(), 0);
         EXPECT_EQ(c.Form->MDIChildren(0), nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Moves
+
+// A control that counts the moves of the windows above it that it hears of.
+class TMoveListener : public vcl::TWinControl
+{
+public:
+    using TWinControl::TWinControl;
+    int Heard = 0;
+
+protected:
+    void CreateParams(vcl::TCreateParams& Params) override
+    {
+        TWinControl::CreateParams(Params);
+        Params.WindowClass = L"TMoveListener";
+    }
+    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override
+    {
+        if (Msg == vcl::CM_ANCESTORMOVED)
+            ++Heard;
+        return TWinControl::WndProc(Msg, WParam, LParam);
+    }
+};
+
+// Every control of a form hears once of each move of the form, at any depth,
+// and of each move of the frame the form is in; a drag of the frame tells only
+// the frame's own controls, its children hear of the moves that follow.
+TEST_F(MdiWorkspace, EveryControlOfAMovedFormHearsOfTheMoveOnceAndNoOtherFormsControls)
+{
+    auto listenerIn = [](vcl::TWinControl& parent, vcl::TComponent& owner) {
+        auto* listener = vcl::Create<TMoveListener>(owner);
+        listener->SetBounds(5, 5, 60, 40);
+        listener->SetParent(&parent);
+        return listener;
+    };
+    vcl::TForm* a = AddChild(L"A");
+    vcl::TForm* b = AddChild(L"B");
+    TMoveListener* outer = listenerIn(*a, *a);
+    TMoveListener* const listeners[] = {outer, listenerIn(*outer, *a), listenerIn(*a, *a), listenerIn(*b, *b),
+                                        listenerIn(*Frame, *Frame)};
+    RECT dragged{50, 40, 400, 300};
+    struct Step
+    {
+        const char* Name;
+        HWND Wnd;
+        UINT Msg;
+        std::vector<int> Heard; // by a's outer, its inner, a's other, b's, the frame's own
+    };
+    const Step steps[] = {
+        {"a child moved", a->Handle(), WM_MOVE, {1, 1, 1, 0, 0}},
+        {"a child dragged", a->Handle(), WM_MOVING, {2, 2, 2, 0, 0}},
+        {"the frame moved", Frame->Handle(), WM_MOVE, {3, 3, 3, 1, 1}},
+        {"the frame dragged", Frame->Handle(), WM_MOVING, {3, 3, 3, 1, 2}},
+        {"the other child moved", b->Handle(), WM_MOVE, {3, 3, 3, 2, 2}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.Name);
+        if (step.Msg == WM_MOVE)
+        {
+            RECT r{};
+            GetWindowRect(step.Wnd, &r);
+            MapWindowPoints(nullptr, GetParent(step.Wnd), reinterpret_cast<POINT*>(&r), 2);
+            SetWindowPos(step.Wnd, nullptr, r.left + 7, r.top + 5, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        else
+            SendMessageW(step.Wnd, WM_MOVING, WMSZ_LEFT, reinterpret_cast<LPARAM>(&dragged));
+        std::vector<int> heard;
+        for (const TMoveListener* listener : listeners)
+            heard.push_back(listener->Heard);
+        EXPECT_EQ(heard, step.Heard);
     }
 }
 
