@@ -3,11 +3,11 @@
 #include "uWVComObject.h"
 #include "uWVEnvironmentOptions.h"
 #include "uWVEventRegistration.h"
+#include "uWVEventSlots.h"
 #include "uWVLoader.h"
 #include "uWVMessageQueue.h"
 #include "uWVSystem.h"
 
-#include <atomic>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -30,15 +30,6 @@ void Fire(const Event& Handler, Args... args)
 
 const std::wstring NotCreated = L"The web view could not be created: ";
 
-// What an interface's Invoke takes.
-template <class Method>
-struct TInvokeMethod;
-template <class Interface, class... Args>
-struct TInvokeMethod<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)>
-{
-    using Signature = void(Args...);
-};
-
 // The two completions of a browser's creation. They are calls of their own,
 // not events: each comes once, through an interface no other call shares.
 struct TControllerCreated
@@ -49,93 +40,6 @@ struct TEnvironmentCreated
 {
     using Interface = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 };
-
-// Row `AIndex` of a table as a call of the browser's handler.
-template <class ATable, std::size_t AIndex>
-struct TTableRow
-{
-    using Row = typename ATable::template Row<AIndex>;
-    using Interface = typename Row::Interface;
-};
-
-// The base of the browser's handler for one call (a completion, or a row of
-// the browser's web-view events): its Invoke passes the call on to the
-// handler's Invoked for `Call`. An interface that serves two rows is a base
-// twice, once per row, each with an Invoke of its own.
-template <class Handler, class Call,
-          class Signature = typename TInvokeMethod<decltype(&Call::Interface::Invoke)>::Signature>
-class TInvokeSlot;
-
-template <class Handler, class Call, class... Args>
-class TInvokeSlot<Handler, Call, void(Args...)> : public Call::Interface
-{
-public:
-    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override
-    {
-        // The call may free the browser, and with it every reference but the runtime's.
-        Microsoft::WRL::ComPtr<typename Call::Interface> hold(this);
-        try
-        {
-            static_cast<Handler*>(this)->Invoked(Call{}, args...);
-        }
-        catch (...)
-        {
-            DebugLine(L"WebView2: an exception left an event handler and was dropped");
-        }
-        return S_OK;
-    }
-};
-
-// A slot for each of `Calls`, then one for each row of `Table`, in that order:
-// the first call's interface is the object's IUnknown.
-template <class Handler, class Table, class RowIndices, class... Calls>
-class TInvokeSlotsOf;
-
-template <class Handler, class Table, std::size_t... RowIndex, class... Calls>
-class TInvokeSlotsOf<Handler, Table, std::index_sequence<RowIndex...>, Calls...>
-    : public TInvokeSlot<Handler, Calls>..., public TInvokeSlot<Handler, TTableRow<Table, RowIndex>>...
-{
-public:
-    // The interface pointer of one call, the one to hand to the runtime for it.
-    template <class Call>
-    typename Call::Interface* For()
-    {
-        return static_cast<TInvokeSlot<Handler, Call>*>(this);
-    }
-    template <std::size_t Index>
-    typename Table::template Row<Index>::Interface* ForRow()
-    {
-        return For<TTableRow<Table, Index>>();
-    }
-
-protected:
-    // The slot a query for `Riid` gets, or null. An interface served twice
-    // (navigation of the document and of frames, focus got and lost) answers
-    // with its first row's slot: a query names an interface, not an event,
-    // and either slot is a true answer for it. The runtime raises each event
-    // through the pointer registered for it (ForRow), so this answer never
-    // decides which event runs.
-    void* Find(REFIID Riid)
-    {
-        void* found = nullptr;
-        static_cast<void>((Answer<Calls>(Riid, found) || ...) ||
-                          (Answer<TTableRow<Table, RowIndex>>(Riid, found) || ...));
-        return found;
-    }
-
-private:
-    template <class Call>
-    bool Answer(REFIID Riid, void*& Found)
-    {
-        if (Riid != __uuidof(typename Call::Interface))
-            return false;
-        Found = For<Call>();
-        return true;
-    }
-};
-
-template <class Handler, class Table, class... Calls>
-using TInvokeSlots = TInvokeSlotsOf<Handler, Table, std::make_index_sequence<Table::Size>, Calls...>;
 
 } // namespace
 
@@ -199,34 +103,6 @@ private:
     bool FControllerDone = false;
     bool FEnvironmentDone = false;
 };
-
-HRESULT STDMETHODCALLTYPE TWVBrowser::THandler::QueryInterface(REFIID Riid, void** Object)
-{
-    if (!Object)
-        return E_POINTER;
-    *Object = Riid == __uuidof(IUnknown) ? For<TControllerCreated>() : Find(Riid);
-    if (!*Object)
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-void TWVBrowser::THandler::Invoked(TControllerCreated, HRESULT ErrorCode, ICoreWebView2Controller* Controller)
-{
-    if (std::exchange(FControllerDone, true))
-        return; // a runtime that completes twice
-    if (FBrowser)
-        FBrowser->ControllerCompleted(ErrorCode, Controller);
-    else if (SUCCEEDED(ErrorCode) && Controller)
-        Controller->Close(); // its browser is gone: the view must not live on unseen
-}
-
-void TWVBrowser::THandler::Invoked(TEnvironmentCreated, HRESULT ErrorCode,
-                                   ICoreWebView2Environment* Environment)
-{
-    if (!std::exchange(FEnvironmentDone, true) && FBrowser)
-        FBrowser->EnvironmentCompleted(ErrorCode, Environment);
-}
 
 TWVBrowser::TWVBrowser(vcl::TComponent* AOwner)
     : vcl::TComponent(AOwner), FTargetCompatibleBrowserVersion(TargetRuntimeVersion.ToString())
@@ -517,6 +393,37 @@ void TWVBrowser::Discard()
     if (controller)
         controller->Close();
     FEnvironment.Reset();
+}
+
+// ---------------------------------------------------------------------------
+// The handler's calls, passed on to its browser while there is one
+
+HRESULT STDMETHODCALLTYPE TWVBrowser::THandler::QueryInterface(REFIID Riid, void** Object)
+{
+    if (!Object)
+        return E_POINTER;
+    *Object = Riid == __uuidof(IUnknown) ? For<TControllerCreated>() : Find(Riid);
+    if (!*Object)
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+void TWVBrowser::THandler::Invoked(TControllerCreated, HRESULT ErrorCode, ICoreWebView2Controller* Controller)
+{
+    if (std::exchange(FControllerDone, true))
+        return; // a runtime that completes twice
+    if (FBrowser)
+        FBrowser->ControllerCompleted(ErrorCode, Controller);
+    else if (SUCCEEDED(ErrorCode) && Controller)
+        Controller->Close(); // its browser is gone: the view must not live on unseen
+}
+
+void TWVBrowser::THandler::Invoked(TEnvironmentCreated, HRESULT ErrorCode,
+                                   ICoreWebView2Environment* Environment)
+{
+    if (!std::exchange(FEnvironmentDone, true) && FBrowser)
+        FBrowser->EnvironmentCompleted(ErrorCode, Environment);
 }
 
 } // namespace wv

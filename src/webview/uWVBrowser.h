@@ -121,12 +121,16 @@ private:
     // Keeps the address of a top-level navigation that completed, the one a
     // web view made again goes back to.
     void KeepAddress();
-    // Every web-view event the browser handles, one row each: the interface
-    // the runtime raises it through, its source's add_ and remove_ methods, its
-    // name in the message about a creation that failed, the browser event
-    // it is passed on to, and what the browser keeps of it first, if anything. The handler object's
-    // interfaces, the registrations and their removal, and the dispatch all follow from these rows, in this
-    // order; an event more is a row more.
+    // Every web-view event the browser handles, one row each, in the order
+    // they are added: the interface the runtime raises it through, its
+    // source's add_ and remove_ methods, its name in the message about a
+    // creation that failed, the browser event it is passed on to, and what
+    // the browser keeps of it first, if anything. The handler object's
+    // interfaces (uWVEventSlots.h), the registrations, their removal and the
+    // dispatch follow from the rows. In this layer an event more is a row
+    // here, its member in TWVBrowserEvents (and a type for it there, if no
+    // event takes its arguments yet) and its interfaces in WebView2.h; the
+    // loader's test double and the benchmark's baseline must know it too.
     struct TWebViewEvents
         : TEventTable<
               TEventRow<ICoreWebView2DocumentTitleChangedEventHandler,

@@ -52,6 +52,15 @@ int LineOf(const std::vector<std::wstring>& lines, const std::wstring& prefix)
     return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
 }
 
+// The runtime's events the browser adds, in its order, named as the record and the browser name them.
+const wchar_t* const BrowserEvents[] = {L"DocumentTitleChanged",
+                                        L"NavigationCompleted",
+                                        L"FrameNavigationCompleted",
+                                        L"ProcessFailed",
+                                        L"GotFocus",
+                                        L"LostFocus",
+                                        L"AcceleratorKeyPressed"};
+
 bool SameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -428,8 +437,7 @@ TEST_P(BrowserEventRefused, FailsTheCreationNamingItAndRemovesTheOnesAdded)
     const auto record = Lines(FFake.Record());
     const int close = LineOf(record, L"close " + FParentText);
     EXPECT_GE(close, 0) << testing::PrintToString(FFake.Record());
-    for (const wchar_t* event : {L"DocumentTitleChanged", L"NavigationCompleted", L"FrameNavigationCompleted",
-                                 L"ProcessFailed", L"GotFocus", L"LostFocus", L"AcceleratorKeyPressed"})
+    for (const wchar_t* event : BrowserEvents)
     {
         const int added = LineOf(record, L"add " + std::wstring(event) + L" ");
         const int removed = LineOf(record, L"remove " + std::wstring(event) + L" ");
@@ -443,10 +451,7 @@ TEST_P(BrowserEventRefused, FailsTheCreationNamingItAndRemovesTheOnesAdded)
     EXPECT_EQ(FFake.LiveObjects(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Registration, BrowserEventRefused,
-                         ::testing::Values(L"DocumentTitleChanged", L"NavigationCompleted",
-                                           L"FrameNavigationCompleted", L"ProcessFailed", L"GotFocus",
-                                           L"LostFocus", L"AcceleratorKeyPressed"),
+INSTANTIATE_TEST_SUITE_P(Registration, BrowserEventRefused, ::testing::ValuesIn(BrowserEvents),
                          [](const auto& info) {
                              const std::wstring name = info.param;
                              return std::string(name.begin(), name.end());
@@ -782,8 +787,7 @@ TEST_F(BrowserTest, FreedBrowserRemovesItsRegistrationsThenClosesItsView)
     const auto record = Lines(FFake.Record());
     const int close = LineOf(record, L"close " + FParentText);
     EXPECT_GE(close, 0) << testing::PrintToString(FFake.Record());
-    for (const wchar_t* event : {L"DocumentTitleChanged", L"NavigationCompleted", L"FrameNavigationCompleted",
-                                 L"ProcessFailed", L"GotFocus", L"LostFocus", L"AcceleratorKeyPressed"})
+    for (const wchar_t* event : BrowserEvents)
     {
         const int removed = LineOf(record, L"remove " + std::wstring(event) + L" " + FParentText);
         EXPECT_GE(removed, 0) << testing::PrintToString(std::wstring(event));
