@@ -71,8 +71,9 @@ void TMDIChild::WVBrowser1GotFocus(vcl::TObject* /*Sender*/)
 {
     // A click into the page of a window behind the active one reaches us only
     // this way: the page's window keeps the click to itself. Left to the
-    // loop, as all work of the runtime's callbacks: a window closed meanwhile
-    // takes it along.
+    // loop, so that a page the focus only passed through meanwhile activates
+    // nothing (ActivateFromPage); a window closed meanwhile takes the call
+    // along.
     PostCall([this] { ActivateFromPage(); });
 }
 
@@ -80,7 +81,10 @@ void TMDIChild::WVBrowser1AcceleratorKeyPressed(vcl::TObject* /*Sender*/,
                                                 ICoreWebView2Controller* /*aController*/,
                                                 ICoreWebView2AcceleratorKeyPressedEventArgs* aArgs)
 {
-    // The browser's input waits for this handler: decide, mark, post, nothing more.
+    // The browser's input waits for this handler: it decides (asking the
+    // system's MDI key translation, whose command the MDI child's code takes
+    // without carrying it out), marks the key the program's and posts the
+    // command, which runs from the loop.
     COREWEBVIEW2_KEY_EVENT_KIND kind{};
     UINT key = 0;
     COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};

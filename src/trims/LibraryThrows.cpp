@@ -3,11 +3,13 @@
 // copy-on-write string, so that one object drags in two whole instantiations
 // of std::string (old and new) and std::random_device: about 85 KB, a third of
 // the executable, for errors this program never names. No code of ours
-// catches them by type: every window procedure and COM callback stops them
-// with catch (...) and reports it. So here each throw function throws the
-// same kind of failure without that baggage: bad_alloc and its kin as the
-// library does, the others as one small exception whose what() is the
-// library's own text (printf-style details left unformatted).
+// catches them by type: a window procedure or a handler of the runtime's
+// calls stops them with catch (...), drops the message or the call and
+// writes one line to the debug output, which names no exception (the
+// environment options answer E_OUTOFMEMORY instead). So here each throw
+// function throws the same kind of failure without that baggage: bad_alloc
+// and its kin as the library does, the others as one small exception whose
+// what() is the library's own text (printf-style details left unformatted).
 //
 // Only the program links this; the test binaries keep libstdc++'s own. If
 // the linker ever reports these defined twice, some code needs a throw

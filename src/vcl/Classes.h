@@ -101,7 +101,11 @@ private:
 // One word either way, as every browser window keeps three: a wchar_t takes
 // two bytes, so the text's address is even, and its lowest bit says whether
 // the text is a copy held here (one block of the heap, the characters and
-// their null).
+// their null). A std::wstring is 24 bytes here and puts more than seven
+// characters in a block of its own: as std::wstring the three would cost
+// every browser window 60 bytes more and two blocks (its start page and its
+// browser's designed version), which the benchmark's memory per window
+// counts.
 class TText
 {
 public:
@@ -237,8 +241,10 @@ private:
     // The components owned here, in the order they were made, as a list
     // through the components themselves: the owner holds the first, each
     // holds the next. Two words a component and no block of the heap, where
-    // a list of its own cost every owner three words and a block (every
-    // browser window owns two components, and the application all windows).
+    // a list of its own cost every component three words and every owner a
+    // block (every browser window owns two components, and the application
+    // all windows): 12 bytes and a block less a browser window, which the
+    // benchmark's memory per window counts.
     std::unique_ptr<TComponent> FFirstComponent;
     std::unique_ptr<TComponent> FNextComponent;
     // Who asked to hear of this one's end, and whom this one asked: made on

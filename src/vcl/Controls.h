@@ -175,7 +175,9 @@ private:
     // The child controls, in order, as a list through the children: the
     // parent knows the first, each child the next. Two words a control and
     // no block of the heap (a list of its own cost every control three words,
-    // and every browser window a block for its one control).
+    // and every browser window a block for its one control): 8 bytes and a
+    // block less a browser window, which the benchmark's memory per window
+    // counts.
     TWinControl* FFirstControl = nullptr;
     TWinControl* FNextControl = nullptr;
     // Made on the first call and gone again once no call waits: most

@@ -190,7 +190,9 @@ private:
 
     vcl::TText FDefaultURL;
     vcl::TText FTargetCompatibleBrowserVersion;
-    // The two flags share a byte: with the two members below, four bytes and no padding.
+    // The two flags share a byte: with the two members below, four bytes and
+    // no padding. As two bools they would cost every browser four bytes,
+    // which the benchmark's memory per window counts.
     bool FAllowSingleSignOn : 1 = false;
     bool FOwnEnvironment : 1 = false;
     // What the runtime was last told about visibility; empty before the first report.

@@ -182,8 +182,9 @@ private:
     }
 
     // A token as bytes: kept as the runtime's struct, its 64-bit value would
-    // align the whole browser to eight bytes, and the padding cost more than
-    // a token.
+    // align the whole browser to eight bytes, and its padding would cost
+    // every browser eight bytes, which the benchmark's memory per window
+    // counts.
     using TKeptToken = std::array<unsigned char, sizeof(EventRegistrationToken)>;
     std::array<TKeptToken, Table::Size> FTokens{};
     TSources FSources;
