@@ -66,52 +66,31 @@ private:
 
 using TNotifyEvent = TMethod<void(TObject* Sender)>;
 
-// A name that the forms' designer gave: text of the program itself, held by
-// pointer and never copied. It is made from a constant wchar_t array: a string
-// literal, a layout table's text, a constant at namespace scope. A mutable
-// buffer is refused when the program is built (what it holds could change
-// under the name). A constant array on the stack is not, as the compiler
-// cannot tell it from one that lasts: only text that lasts as long as the
-// program may become a name.
-class TStaticName
-{
-public:
-    constexpr TStaticName() = default;
-    template <std::size_t N>
-    constexpr TStaticName(const wchar_t (&Text)[N]) : FText(Text)
-    {
-    }
-    template <std::size_t N>
-    TStaticName(wchar_t (&Text)[N]) = delete;
-
-    constexpr const wchar_t* c_str() const { return FText; }
-    operator std::wstring_view() const { return FText; }
-
-private:
-    const wchar_t* FText = L"";
-};
-
-// The text of a component's property: either the program's own static text,
-// held by pointer as a name is (a layout's value, a start page: no copy), or
-// a copy of text made while the program runs. A constant wchar_t array and a
-// TStaticName are held by pointer, on the name's terms; a std::wstring, a
-// pointer and a mutable buffer (filled while the program runs) are copied,
-// the buffer up to its first null or its end.
+// Text of the program's forms: a component's name, a window class name, a
+// property's text. Either the program's own static text, held by pointer (a
+// layout's names and values, a start page: no copy), or a copy of text made
+// while the program runs. A constant wchar_t array is held by pointer: a
+// string literal, a layout table's text, a constant at namespace scope. A
+// constant array on the stack is too, as the compiler cannot tell it from one
+// that lasts: only text that lasts as long as the program may be passed so.
+// A std::wstring and a mutable buffer (filled while the program runs) are
+// copied, the buffer up to its first null or its end; a copy of a text made
+// at run time has its own block.
 //
-// One word either way, as every browser window keeps three: a wchar_t takes
-// two bytes, so the text's address is even, and its lowest bit says whether
-// the text is a copy held here (one block of the heap, the characters and
-// their null). A std::wstring is 24 bytes here and puts more than seven
-// characters in a block of its own: as std::wstring the three would cost
-// every browser window 60 bytes more and two blocks (its start page and its
-// browser's designed version), which the benchmark's memory per window
-// counts.
+// One word either way, as every component keeps one (its name) and every
+// browser window seven: a wchar_t takes two bytes, so the text's address is
+// even, and its lowest bit says whether the text is a copy held here (one
+// block of the heap, the characters and their null). A std::wstring is 24
+// bytes here and puts more than seven characters in a block of its own: as
+// std::wstring the three property texts alone would cost every browser window
+// 60 bytes more and two blocks (its start page and its browser's designed
+// version), which the benchmark's memory per window counts.
 class TText
 {
 public:
-    TText() = default;
+    constexpr TText() = default;
     template <std::size_t N>
-    TText(const wchar_t (&Text)[N]) : TText(TStaticName(Text))
+    constexpr TText(const wchar_t (&Text)[N]) : FText(Text)
     {
     }
     template <std::size_t N>
@@ -119,20 +98,29 @@ public:
     {
     }
     TText(const std::wstring& Text) : FText(Copy(Text)) {}
-    TText(TStaticName Text) : FText(reinterpret_cast<std::uintptr_t>(Text.c_str())) {}
-    TText(TText&& Other) noexcept : FText(std::exchange(Other.FText, Empty())) {}
+    TText(const TText& Other) : FText(Other.IsCopy() ? Copy(Other.View()) : Other.FText) {}
+    TText(TText&& Other) noexcept : FText(std::exchange(Other.FText, L"")) {}
+    TText& operator=(const TText& Other)
+    {
+        if (this != &Other)
+            *this = TText(Other);
+        return *this;
+    }
     TText& operator=(TText&& Other) noexcept
     {
         if (this != &Other)
         {
             Free();
-            FText = std::exchange(Other.FText, Empty());
+            FText = std::exchange(Other.FText, L"");
         }
         return *this;
     }
     ~TText() { Free(); }
 
-    const wchar_t* c_str() const { return reinterpret_cast<const wchar_t*>(FText & ~CopyMark); }
+    const wchar_t* c_str() const
+    {
+        return reinterpret_cast<const wchar_t*>(reinterpret_cast<std::uintptr_t>(FText) & ~CopyMark);
+    }
     std::wstring_view View() const { return c_str(); }
     bool empty() const { return *c_str() == L'\0'; }
 
@@ -140,30 +128,32 @@ private:
     static_assert(alignof(wchar_t) >= 2, "the lowest bit of a text's address is free");
     static constexpr std::uintptr_t CopyMark = 1;
 
-    static std::uintptr_t Empty() { return reinterpret_cast<std::uintptr_t>(L""); }
     static std::wstring_view UpToNull(std::wstring_view Buffer)
     {
         return Buffer.substr(0, Buffer.find(L'\0'));
     }
-    static std::uintptr_t Copy(std::wstring_view Text)
+    static const wchar_t* Copy(std::wstring_view Text)
     {
         if (Text.empty())
-            return Empty();
+            return L"";
         auto copy = std::make_unique<wchar_t[]>(Text.size() + 1);
         Text.copy(copy.get(), Text.size());
-        return reinterpret_cast<std::uintptr_t>(copy.release()) | CopyMark;
+        return reinterpret_cast<const wchar_t*>(reinterpret_cast<std::uintptr_t>(copy.release()) | CopyMark);
     }
+    bool IsCopy() const { return reinterpret_cast<std::uintptr_t>(FText) & CopyMark; }
     void Free()
     {
-        if (FText & CopyMark)
+        if (IsCopy())
         {
             // Back in the owner type it was made by, which frees it.
             const std::unique_ptr<wchar_t[]> copy(const_cast<wchar_t*>(c_str()));
         }
-        FText = Empty();
+        FText = L"";
     }
 
-    std::uintptr_t FText = Empty();
+    // The text's address, with CopyMark set for a copy held here: never read
+    // through as it is.
+    const wchar_t* FText = L"";
 };
 
 // What a component hears of another: only that it is being freed.
@@ -183,8 +173,8 @@ public:
     // The owned component at `Index`, in the order they were made; none out of range.
     TComponent* Components(int Index) const;
 
-    std::wstring_view Name() const { return FName; }
-    void SetName(TStaticName Value) { FName = Value; }
+    std::wstring_view Name() const { return FName.View(); }
+    void SetName(TText Value) { FName = std::move(Value); }
 
     // Frees an owned component now; a component that is not owned here is left alone.
     void FreeComponent(TComponent* Component);
@@ -237,7 +227,7 @@ private:
     };
 
     TComponent* FOwner;
-    TStaticName FName;
+    TText FName;
     // The components owned here, in the order they were made, as a list
     // through the components themselves: the owner holds the first, each
     // holds the next. Two words a component and no block of the heap, where

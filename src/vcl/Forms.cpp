@@ -35,7 +35,7 @@ LRESULT TFormBehaviour::ControlWndProc(TForm& AForm, UINT Msg, WPARAM WParam, LP
 
 namespace
 {
-constexpr TStaticName FormClassName = L"TForm";
+constexpr wchar_t FormClassName[] = L"TForm";
 
 // The behaviours that keep nothing of their own, one for every form of the style.
 TFormBehaviour PlainFormBehaviour;

@@ -94,7 +94,7 @@ public:
     ~TForm() override;
 
     // The window class registered for this form class ("TMainForm").
-    void SetWindowClassName(TStaticName Value) { FClassName = Value; }
+    void SetWindowClassName(TText Value) { FClassName = std::move(Value); }
 
     std::wstring Caption() const;
     void SetCaption(TText Value);
@@ -193,7 +193,7 @@ private:
     void KeepCaptionOfWindow();
     void PaintBackground(HDC DC);
 
-    TStaticName FClassName;
+    TText FClassName;
     TText FCaption;
     // An MDI frame's own behaviour; none for any other form.
     std::unique_ptr<TMDIFrameBehaviour> FMDIFrame;

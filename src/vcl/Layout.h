@@ -15,9 +15,9 @@ namespace vcl
 // text written in these tables.
 struct TFormSettings
 {
-    TStaticName Name;
-    TStaticName ClassName;
-    TStaticName Caption;
+    TText Name;
+    TText ClassName;
+    TText Caption;
     TFormStyle FormStyle;
     TWindowState WindowState;
     TPosition Position;
@@ -29,7 +29,7 @@ struct TFormSettings
 
 struct TToolBarSettings
 {
-    TStaticName Name;
+    TText Name;
     TAlign Align;
     int Height;
     int BorderWidth;
@@ -44,7 +44,7 @@ struct TToolBarSettings
 
 struct TImageListSettings
 {
-    TStaticName Name;
+    TText Name;
     int Width, Height;
     UINT ColourBitmap, MaskBitmap;
 };
@@ -55,7 +55,7 @@ template <class F>
 struct TToolButtonLayout
 {
     TToolButton* F::*Field;
-    TStaticName Name;
+    TText Name;
     TToolButtonStyle Style;
     const wchar_t* Hint;
     const wchar_t* Caption;

@@ -15,10 +15,10 @@ namespace
 class Probe : public vcl::TComponent
 {
 public:
-    Probe(vcl::TComponent* owner, std::vector<std::wstring>& log, vcl::TStaticName name)
+    Probe(vcl::TComponent* owner, std::vector<std::wstring>& log, vcl::TText name)
         : TComponent(owner), FLog(log)
     {
-        SetName(name);
+        SetName(std::move(name));
     }
     ~Probe() override { FLog.emplace_back(Name()); }
 
@@ -52,10 +52,10 @@ TEST(Components, OwnerFreesWhatItOwnsNewestFirst)
     std::vector<std::wstring> log;
     {
         vcl::TComponent owner(nullptr);
-        vcl::Create<Probe>(owner, log, vcl::TStaticName(L"first"));
-        Probe* second = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"second"));
-        vcl::Create<Probe>(*second, log, vcl::TStaticName(L"grandchild"));
-        vcl::Create<Probe>(owner, log, vcl::TStaticName(L"third"));
+        vcl::Create<Probe>(owner, log, vcl::TText(L"first"));
+        Probe* second = vcl::Create<Probe>(owner, log, vcl::TText(L"second"));
+        vcl::Create<Probe>(*second, log, vcl::TText(L"grandchild"));
+        vcl::Create<Probe>(owner, log, vcl::TText(L"third"));
         EXPECT_EQ(owner.ComponentCount(), 3);
         EXPECT_TRUE(log.empty());
     }
@@ -66,8 +66,8 @@ TEST(Components, FreeComponentFreesOnlyWhatIsOwned)
 {
     std::vector<std::wstring> log;
     vcl::TComponent owner(nullptr), stranger(nullptr);
-    Probe* mine = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"mine"));
-    Probe* theirs = vcl::Create<Probe>(stranger, log, vcl::TStaticName(L"theirs"));
+    Probe* mine = vcl::Create<Probe>(owner, log, vcl::TText(L"mine"));
+    Probe* theirs = vcl::Create<Probe>(stranger, log, vcl::TText(L"theirs"));
     owner.FreeComponent(theirs);
     EXPECT_TRUE(log.empty());
     owner.FreeComponent(mine);
@@ -80,7 +80,7 @@ TEST(Components, FreeNotificationClearsAReferenceWhicheverGoesFirst)
     std::vector<std::wstring> log;
     vcl::TComponent owner(nullptr);
     Holder* holder = vcl::Create<Holder>(owner);
-    Probe* held = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"held"));
+    Probe* held = vcl::Create<Probe>(owner, log, vcl::TText(L"held"));
     holder->Hold(held);
     owner.FreeComponent(held);
     EXPECT_EQ(holder->Held, nullptr);
@@ -88,7 +88,7 @@ TEST(Components, FreeNotificationClearsAReferenceWhicheverGoesFirst)
     // The other way round: the holder goes first and the held one must not
     // call back into it when it goes later.
     Holder* early = vcl::Create<Holder>(owner);
-    Probe* later = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"later"));
+    Probe* later = vcl::Create<Probe>(owner, log, vcl::TText(L"later"));
     early->Hold(later);
     owner.FreeComponent(early);
     owner.FreeComponent(later);
@@ -102,7 +102,7 @@ TEST(Components, AReferenceIsClearedWhetherItsComponentHasTheSameOwnerOrAnother)
     std::vector<std::wstring> log;
     vcl::TComponent owner(nullptr);
     Holder* holder = vcl::Create<Holder>(owner);
-    Probe* sibling = vcl::Create<Probe>(owner, log, vcl::TStaticName(L"sibling"));
+    Probe* sibling = vcl::Create<Probe>(owner, log, vcl::TText(L"sibling"));
     holder->Held = sibling; // no FreeNotification asked for
     owner.FreeComponent(sibling);
     EXPECT_EQ(holder->Held, nullptr) << "a component did not hear of its sibling's end";
@@ -114,7 +114,7 @@ TEST(Components, AReferenceIsClearedWhetherItsComponentHasTheSameOwnerOrAnother)
         auto holderOwner = std::make_unique<vcl::TComponent>(nullptr);
         auto heldOwner = std::make_unique<vcl::TComponent>(nullptr);
         Holder* far = vcl::Create<Holder>(*holderOwner);
-        far->Hold(vcl::Create<Probe>(*heldOwner, log, vcl::TStaticName(L"elsewhere")));
+        far->Hold(vcl::Create<Probe>(*heldOwner, log, vcl::TText(L"elsewhere")));
         if (heldOwnerGoesFirst)
         {
             heldOwner.reset();
@@ -131,10 +131,10 @@ TEST(Components, AReferenceIsClearedWhetherItsComponentHasTheSameOwnerOrAnother)
 class Listener : public vcl::TComponent
 {
 public:
-    Listener(vcl::TComponent* owner, std::vector<std::wstring>& log, vcl::TStaticName name)
+    Listener(vcl::TComponent* owner, std::vector<std::wstring>& log, vcl::TText name)
         : TComponent(owner), FLog(log)
     {
-        SetName(name);
+        SetName(std::move(name));
     }
     ~Listener() override { FLog.push_back(std::wstring(Name()) + L" freed"); }
     void FreeWhenTold(vcl::TComponent* trigger, vcl::TComponent* victim)
@@ -199,10 +199,10 @@ TEST_P(SiblingFreedFromNotification, IsNeitherToldAfterItGoesNorMakesAnotherMiss
     static constexpr const wchar_t* names[] = {L"A", L"B", L"C"};
     std::vector<std::wstring> log;
     vcl::TComponent owner(nullptr);
-    Listener* going = vcl::Create<Listener>(owner, log, vcl::TStaticName(L"X"));
-    Listener* siblings[] = {vcl::Create<Listener>(owner, log, vcl::TStaticName(L"A")),
-                            vcl::Create<Listener>(owner, log, vcl::TStaticName(L"B")),
-                            vcl::Create<Listener>(owner, log, vcl::TStaticName(L"C"))};
+    Listener* going = vcl::Create<Listener>(owner, log, vcl::TText(L"X"));
+    Listener* siblings[] = {vcl::Create<Listener>(owner, log, vcl::TText(L"A")),
+                            vcl::Create<Listener>(owner, log, vcl::TText(L"B")),
+                            vcl::Create<Listener>(owner, log, vcl::TText(L"C"))};
     siblings[GetParam().Freer]->FreeWhenTold(going, siblings[GetParam().Victim]);
 
     owner.FreeComponent(going);
@@ -235,9 +235,9 @@ TEST(Components, AListenerFreedByAnotherListenersNotificationIsNotToldAfterItGoe
     std::vector<std::wstring> log;
     vcl::TComponent owners[3] = {vcl::TComponent(nullptr), vcl::TComponent(nullptr),
                                  vcl::TComponent(nullptr)};
-    Listener* held = vcl::Create<Listener>(owners[0], log, vcl::TStaticName(L"held"));
-    Listener* first = vcl::Create<Listener>(owners[1], log, vcl::TStaticName(L"first"));
-    Listener* second = vcl::Create<Listener>(owners[2], log, vcl::TStaticName(L"second"));
+    Listener* held = vcl::Create<Listener>(owners[0], log, vcl::TText(L"held"));
+    Listener* first = vcl::Create<Listener>(owners[1], log, vcl::TText(L"first"));
+    Listener* second = vcl::Create<Listener>(owners[2], log, vcl::TText(L"second"));
     first->Hold(held);
     second->Hold(held);
     first->FreeWhenTold(held, second);
@@ -261,14 +261,14 @@ TEST_P(ComponentFreed, LeavesTheOthersInTheOrderTheyWereMade)
     static constexpr const wchar_t* names[] = {L"A", L"B", L"C"};
     std::vector<std::wstring> log;
     vcl::TComponent owner(nullptr);
-    std::vector<vcl::TComponent*> made = {vcl::Create<Probe>(owner, log, vcl::TStaticName(L"A")),
-                                          vcl::Create<Probe>(owner, log, vcl::TStaticName(L"B")),
-                                          vcl::Create<Probe>(owner, log, vcl::TStaticName(L"C"))};
+    std::vector<vcl::TComponent*> made = {vcl::Create<Probe>(owner, log, vcl::TText(L"A")),
+                                          vcl::Create<Probe>(owner, log, vcl::TText(L"B")),
+                                          vcl::Create<Probe>(owner, log, vcl::TText(L"C"))};
     vcl::TComponent* freed = made[static_cast<size_t>(GetParam())];
     made.erase(made.begin() + GetParam());
 
     owner.FreeComponent(freed);
-    made.push_back(vcl::Create<Probe>(owner, log, vcl::TStaticName(L"D")));
+    made.push_back(vcl::Create<Probe>(owner, log, vcl::TText(L"D")));
 
     EXPECT_EQ(log, std::vector<std::wstring>{names[GetParam()]});
     std::vector<vcl::TComponent*> listed;
@@ -282,8 +282,9 @@ TEST_P(ComponentFreed, LeavesTheOthersInTheOrderTheyWereMade)
 INSTANTIATE_TEST_SUITE_P(Owned, ComponentFreed, testing::Values(0, 1, 2),
                          [](const auto& info) { return std::string("Component") + "ABC"[info.param]; });
 
-// A property's text is the program's own text, or a copy that outlives
-// whatever it was made from; moving one over the other leaves only the new.
+// A text is the program's own text, or a copy that outlives whatever it was
+// made from; moving one over the other leaves only the new, and copying one
+// made at run time copies its characters.
 TEST(Components, PropertyTextKeepsStaticTextAndCopiesTextMadeAtRunTime)
 {
     static constexpr wchar_t designed[] = L"https://example.com/designed";
@@ -315,6 +316,21 @@ TEST(Components, PropertyTextKeepsStaticTextAndCopiesTextMadeAtRunTime)
     copied = std::move(moved);
     EXPECT_EQ(copied.c_str(), characters);
     EXPECT_STREQ(moved.c_str(), L""); // NOLINT(bugprone-use-after-move)
+
+    // Copied, the program's own text is still held by pointer, and a text
+    // made at run time gets characters of its own that outlive the original.
+    {
+        const vcl::TText designedCopy(vcl::TText{designed});
+        EXPECT_EQ(designedCopy.c_str(), designed);
+        vcl::TText original(std::wstring(L"made, then copied"));
+        vcl::TText copy(original);
+        EXPECT_NE(copy.c_str(), original.c_str());
+        original = vcl::TText(std::wstring(L"changed"));
+        EXPECT_EQ(copy.View(), L"made, then copied");
+        copy = original;
+        EXPECT_NE(copy.c_str(), original.c_str());
+        EXPECT_EQ(copy.View(), L"changed");
+    }
 
     text = vcl::TText(L"short");
     EXPECT_EQ(text.View(), L"short");
