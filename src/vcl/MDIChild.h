@@ -1,6 +1,7 @@
 // The MDI child (FormStyle fsMDIChild): a form that lives in the main form's
 // MDI client, is destroyed and activated through it, and minimises when
-// closed unless its OnClose says otherwise.
+// closed unless its OnClose says otherwise; and what an MDI child asks of
+// its client: whether it is the active one, and what a key would do there.
 #pragma once
 #include "Forms.h"
 
