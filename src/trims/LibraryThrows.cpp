@@ -1,8 +1,8 @@
 // libstdc++ raises its containers' and strings' errors through one object of
 // throw functions. The logic_error family it throws keeps its text in the old
 // copy-on-write string, so that one object drags in two whole instantiations
-// of std::string (old and new) and std::random_device: about 85 KB, a third of
-// the executable, for errors this program never names. No code of ours
+// of std::string (old and new) and std::random_device: about 84 KiB, a third
+// of the executable as it ships, for errors this program never names. No code of ours
 // catches them by type: a window procedure or a handler of the runtime's
 // calls stops them with catch (...), drops the message or the call and
 // writes one line to the debug output, which names no exception (the
