@@ -13,9 +13,15 @@ case "$(uname -s)" in
         exit 2
         ;;
 esac
-build_dir="${ZAFIREL_BUILD_DIR:-$root/build}"
-export ZAFIREL_BUILD_DIR="$build_dir"
-export WINEPREFIX="$build_dir/wineprefix"
+# The one folder that the scripts and the tests write to: the build, CTest's
+# Testing/, the tests' own outputs, screenshots and the private Wine prefix all
+# go below it. A build configuration of its own passes its own folder.
+use_build_dir() {
+    build_dir=$1
+    export ZAFIREL_BUILD_DIR="$build_dir"
+    export WINEPREFIX="$build_dir/wineprefix"
+}
+use_build_dir "${ZAFIREL_BUILD_DIR:-$root/build}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
@@ -87,9 +93,12 @@ configure_and_build() {
     fi
 }
 
-# CTest with the test preset of the build (no tests found is a failure).
+# CTest in the build folder, with the settings of the test presets (test-base
+# in CMakePresets.json): no test found is a failure. Not with a preset itself:
+# its configure preset's binaryDir, build/ in the tree, wins over --test-dir
+# once that folder exists, and CTest would run (and write) there.
 run_ctest() {
-    (cd "$root" && ctest --preset mingw-i686 --test-dir "$build_dir" "$@")
+    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error "$@"
 }
 
 # A display for Wine: the user's, or a virtual one that we stop again on exit.
