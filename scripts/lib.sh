@@ -165,9 +165,15 @@ install_prefix_fonts() {
 
 # Without a window manager on the virtual display, Wine manages the windows
 # itself: it draws their captions and maximises them, as Windows does.
+# A process that crashes gets Wine's debugger (winedbg --auto) whatever its
+# error mode; without its crash dialog, which nobody would close, the debugger
+# prints the crash and a backtrace on the process's standard output and ends
+# it at once. Wine's own line on stderr ("wine: Unhandled page fault ...")
+# comes first either way: the end-to-end scenarios look for it.
 configure_prefix() {
     local reg="$WINEPREFIX/zafirel-settings.reg"
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n"Decorated"="N"\r\n' >"$reg"
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n' >>"$reg"
     wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || true
 }
 

@@ -2,14 +2,14 @@
 // machine's registry from outside while the registry tests run (see
 // RealRegistryTests.cpp). Here HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE are
 // the machine's; under Wine, the build's private prefix's.
-#include <gtest/gtest.h>
+#include "CrashReport.h"
 
-#include <windows.h>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    // A crash must fail the test, not wait for somebody to close a dialog.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    // A crash must fail the test at once, not wait for somebody to close a dialog.
+    testing_support::EndAtOnceOnCrash();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 // killed ends: nothing is cleaned up. READY and GO are inherited handles,
 // their values in decimal. Other exit codes: 2 a wrong command line, 4 no
 // scratch registry, 5 no registration in it.
+#include "CrashReport.h"
 #include "ScratchRegistry.h"
 #include "TestEnvironment.h"
 
@@ -29,7 +30,7 @@ HANDLE HandleArgument(const char* text)
 
 int main(int argc, char** argv)
 {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    testing_support::EndAtOnceOnCrash();
     if (argc != 3)
     {
         std::fputs("usage: scratch_registry_child READY GO\n", stderr);

@@ -1,20 +1,19 @@
+#include "CrashReport.h"
 #include "ScratchRegistry.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    // A crash must fail the test, not wait for somebody to close a dialog.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    using namespace testing_support;
+    // A crash must fail the test at once, not wait for somebody to close a dialog.
+    EndAtOnceOnCrash();
     // What the tests register and remove, and what the program's runtime lookup
     // reads, is this process's own, whatever the machine has registered; the
     // runtime starts out installed for the user, as the test double stands in for it.
-    using namespace testing_support;
     ScratchRegistry registry;
     std::wstring error = registry.Error();
     if (error.empty())
