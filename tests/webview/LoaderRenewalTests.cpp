@@ -83,6 +83,11 @@ protected:
         FProfile = FDir.File(L"CustomCache");
         FLoader->SetBrowserExecPath(FRuntimeFolder);
         FLoader->SetUserDataFolder(FProfile);
+        // None of them the defaults, which a renewal must not fall back to.
+        FLoader->SetAdditionalBrowserArguments(L"--disable-features=Translate");
+        FLoader->SetLanguage(L"es-ES");
+        FLoader->SetTargetCompatibleBrowserVersion(L"100.0.1185.36");
+        FLoader->SetAllowSingleSignOnUsingOSPrimaryAccount(true);
         FLoader->OnEnvironmentCreated =
             std::make_shared<const std::function<void(vcl::TObject*)>>([this](vcl::TObject*) { ++FCreated; });
         FLoader->OnEnvironmentRenewed = [this](vcl::TObject* Sender, HRESULT Result) {
@@ -91,9 +96,13 @@ protected:
         };
         ASSERT_TRUE(FLoader->StartWebView2()) << testing::PrintToString(FLoader->ErrorMessage());
         ASSERT_TRUE(PumpMessagesUntil([&] { return FLoader->Initialized(); }));
-        // Neither may be read again: the folder has gone and the setting changed.
+        // None may be read again: the folder has gone and the settings changed.
         ASSERT_TRUE(RemoveDirectoryW(FRuntimeFolder.c_str()));
         FLoader->SetUserDataFolder(FDir.File(L"Another profile"));
+        FLoader->SetAdditionalBrowserArguments(L"");
+        FLoader->SetLanguage(L"fr-FR");
+        FLoader->SetTargetCompatibleBrowserVersion(wv::TargetRuntimeVersion.ToString());
+        FLoader->SetAllowSingleSignOnUsingOSPrimaryAccount(false);
         FFirst = FLoader->CoreWebView2Environment();
         ASSERT_TRUE(FFake.FailBrowserProcess());
     }
@@ -112,7 +121,9 @@ protected:
 
     std::wstring RequestLine() const
     {
-        return L"environment browser=" + FRuntimeFolder + L" userdata=" + FProfile + L" options=yes";
+        return L"environment browser=" + FRuntimeFolder + L" userdata=" + FProfile +
+               L" options=yes arguments=--disable-features=Translate language=es-ES version=100.0.1185.36 "
+               L"sso=1";
     }
 
     // The state the start left, whatever became of a renewal.

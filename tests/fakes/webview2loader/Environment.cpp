@@ -5,6 +5,7 @@
 #include "Record.h"
 
 #include <memory>
+#include <utility>
 
 namespace wv2fake
 {
@@ -28,22 +29,30 @@ struct CoTaskMemFreer
 };
 using CoTaskString = std::unique_ptr<wchar_t, CoTaskMemFreer>;
 
-// The runtime reads every option it is given; the strings are ours to free.
-bool ReadOptions(wv2::ICoreWebView2EnvironmentOptions* options)
+// The runtime reads every option it is given (the strings are ours to free);
+// the record keeps what it read, so a test can tell one request's options
+// from another's.
+std::wstring ReadOptions(wv2::ICoreWebView2EnvironmentOptions* options)
 {
     if (!options)
-        return false;
+        return L"no";
     const auto* slots = options->lpVtbl;
-    for (auto getter : {slots->get_AdditionalBrowserArguments, slots->get_Language,
-                        slots->get_TargetCompatibleBrowserVersion})
+    using Getter = decltype(slots->get_Language);
+    const std::pair<const wchar_t*, Getter> texts[] = {
+        {L"arguments", slots->get_AdditionalBrowserArguments},
+        {L"language", slots->get_Language},
+        {L"version", slots->get_TargetCompatibleBrowserVersion}};
+    std::wstring read = L"yes";
+    for (const auto& [name, getter] : texts)
     {
         LPWSTR value = nullptr;
-        getter(options, &value);
+        const HRESULT hr = getter(options, &value);
         const CoTaskString owned(value);
+        read += std::wstring(L" ") + name + L"=" + (SUCCEEDED(hr) && value ? value : L"");
     }
     BOOL allowSingleSignOn = FALSE;
     slots->get_AllowSingleSignOnUsingOSPrimaryAccount(options, &allowSingleSignOn);
-    return true;
+    return read + L" sso=" + (allowSingleSignOn ? L"1" : L"0");
 }
 
 std::wstring TextOrNull(PCWSTR text)
@@ -214,9 +223,8 @@ HRESULT RequestEnvironment(PCWSTR browserFolder, PCWSTR userDataFolder,
 {
     auto script = std::make_shared<const Script>(CurrentScript());
     SetRecordFile(script->recordPath);
-    const bool hasOptions = ReadOptions(options);
     Record(L"environment browser=" + TextOrNull(browserFolder) + L" userdata=" + TextOrNull(userDataFolder) +
-           L" options=" + (hasOptions ? L"yes" : L"no"));
+           L" options=" + ReadOptions(options));
     const unsigned number = ++environmentRequests;
     if (!handler)
         return E_INVALIDARG;

@@ -34,7 +34,9 @@
 //                            dropped the requests still pending)
 //
 // Record. One line per call that matters, in order, "\n"-terminated:
-//   environment browser=<folder|(null)> userdata=<folder|(null)> options=<yes|no>
+//   environment browser=<folder|(null)> userdata=<folder|(null)> options=<no|yes ...>
+//        with options: "yes arguments=<text> language=<text> version=<text>
+//        sso=<0|1>", the values the getters gave (a getter that failed: empty)
 //   controller parent=<HWND as 8 hex digits> environment=<n> process=<n>
 //        asked of the n-th environment requested, whose browser process is
 //        the one numbered so (the first is 1, see below)

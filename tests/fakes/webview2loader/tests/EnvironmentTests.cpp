@@ -41,7 +41,8 @@ TEST_F(wv2fakeEnvironment, EnvironmentReadsEveryOptionAndKeepsNoneOfTheHostsObje
     Options options;
     CompletionHandler done(IID_EnvironmentCompletedHandler);
     ASSERT_EQ(loader.createWithOptions(L"D:\\Fixed Runtime", nullptr, &options, &done), S_OK);
-    EXPECT_EQ(fake.Record(), L"environment browser=D:\\Fixed Runtime userdata=(null) options=yes\n");
+    EXPECT_EQ(fake.Record(), L"environment browser=D:\\Fixed Runtime userdata=(null) options=yes "
+                             L"arguments=--lang=fr language=fr-FR version=95.0.1020.30 sso=0\n");
     EXPECT_EQ(options.gettersCalled, (std::vector<int>{3, 5, 7, 9}));
     EXPECT_EQ(options.settersCalled, 0);
     EXPECT_EQ(options.HeldByDouble(), 0u);
