@@ -184,13 +184,14 @@ HRESULT STDMETHODCALLTYPE NotImplemented(Self*, A...)
     return E_NOTIMPL;
 }
 
-// HRESULT_FROM_WIN32(ERROR_INVALID_STATE): what a closed view answers, and
-// one whose browser process is gone.
+// HRESULT_FROM_WIN32(ERROR_INVALID_STATE): what a closed view answers, one
+// whose browser process is gone, and a controller request still pending when
+// that process ended, in its completion.
 inline constexpr HRESULT kClosed = static_cast<HRESULT>(0x8007139F);
 // RPC_E_DISCONNECTED, "the object invoked has disconnected from its clients":
 // what a COM caller meets once the server's process is gone. An environment
 // whose browser process ended answers it to CreateCoreWebView2Controller, at
-// once, and a controller request still pending then completes with it.
+// once.
 inline constexpr HRESULT kBrowserGone = static_cast<HRESULT>(0x80010108);
 
 // A copy for an [out] LPWSTR*, which the caller frees with CoTaskMemFree.

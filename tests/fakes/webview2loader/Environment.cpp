@@ -97,6 +97,8 @@ struct ControllerRequest
     Ref<Controller> controller;
     HWND parent;
     Outcome outcome;
+    // Its completion found the browser process gone and went behind the word of the end.
+    bool behindTheEnd = false;
     PendingToken pending;
 };
 
@@ -109,10 +111,17 @@ void CompleteController(const std::shared_ptr<ControllerRequest>& request, bool 
     const View& view = request->controller->GetView();
     if (view.BrowserGone())
     {
-        // The view died with the process before the host had it.
+        // The view died with the process before the host had it. The runtime
+        // tells the views it had handed over first: this waits behind their
+        // word of the end, posted when the process went.
         if (repeat)
             return;
-        hr = kBrowserGone;
+        if (!std::exchange(request->behindTheEnd, true))
+        {
+            ScheduleCompletion(request, 0, false);
+            return;
+        }
+        hr = kClosed;
         handOver = false;
     }
     else if (!repeat && view.ParentGone())

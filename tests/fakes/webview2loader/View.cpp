@@ -439,10 +439,27 @@ void View::LoseBrowser()
         return;
     FBrowserGone = true;
     FWindow.Destroy();
-    PostTask(0, [view = weak_from_this()] {
-        if (const std::shared_ptr<View> alive = view.lock(); alive && !alive->FClosed)
-            alive->RaiseProcessFailed(wv2::ProcessFailedKind::BrowserProcessExited);
+    // The runtime's word of the end is on its way once the process has gone:
+    // it reaches the handlers registered then, even should the host close the
+    // view or remove them before it arrives.
+    PostTask(0, [view = weak_from_this(), handlers = FProcessFailed.Snapshot(),
+                 sender = Ref<wv2::ICoreWebView2>(FSender)] {
+        const std::shared_ptr<View> alive = view.lock();
+        if (alive && (!alive->FClosed || !handlers.empty()))
+            alive->TellOfTheEnd(handlers, sender);
     });
+}
+
+void View::TellOfTheEnd(const std::vector<ProcessFailedHandlers::Entry>& handlers,
+                        const Ref<wv2::ICoreWebView2>& sender)
+{
+    const wv2::ProcessFailedKind kind = wv2::ProcessFailedKind::BrowserProcessExited;
+    RecordLine(L"process-failed", L"kind=" + std::to_wstring(static_cast<int>(kind)));
+    if (!sender)
+        return;
+    const Ref<ProcessFailedArgs> args = MakeObject<ProcessFailedArgs>(kind);
+    for (const auto& entry : handlers)
+        entry.handler.get()->lpVtbl->Invoke(entry.handler.get(), sender.get(), args.get());
 }
 
 void View::RaiseProcessFailed(wv2::ProcessFailedKind kind)

@@ -151,7 +151,11 @@ private:
     HRESULT Load(const std::wstring& url);
     void ChangeTitle(const std::wstring& title);
     void CompleteNavigation(Event event, bool success = true);
+    using ProcessFailedHandlers = Registrations<wv2::ICoreWebView2ProcessFailedEventHandler>;
     void LoseBrowser();
+    // The end of the browser process, to the handlers registered when it ended.
+    void TellOfTheEnd(const std::vector<ProcessFailedHandlers::Entry>& handlers,
+                      const Ref<wv2::ICoreWebView2>& sender);
     void RaiseProcessFailed(wv2::ProcessFailedKind kind);
     template <class Handler, class Sender, class Args>
     void Fire(Registrations<Handler>& registrations, Sender* sender, Args* args);
@@ -178,7 +182,7 @@ private:
     Registrations<wv2::ICoreWebView2FocusChangedEventHandler> FGotFocus;
     Registrations<wv2::ICoreWebView2FocusChangedEventHandler> FLostFocus;
     Registrations<wv2::ICoreWebView2AcceleratorKeyPressedEventHandler> FAcceleratorKeyPressed;
-    Registrations<wv2::ICoreWebView2ProcessFailedEventHandler> FProcessFailed;
+    ProcessFailedHandlers FProcessFailed;
 };
 
 } // namespace wv2fake

@@ -96,10 +96,14 @@
 //     double. Every usable view dies at once: its window goes, and every call
 //     on its controller and web view fails with 0x8007139F except Close, which
 //     still works (S_OK, a "close" line, the handlers let go of). ProcessFailed
-//     is then posted to each. The environments made before are dead:
+//     is then posted to each, for the handlers registered at that moment: it
+//     reaches them even if the host closes the view or removes them before it
+//     arrives. The environments made before are dead:
 //     CreateCoreWebView2Controller fails at once with 0x80010108
 //     (RPC_E_DISCONNECTED, what COM callers of a dead process meet), and a
-//     controller request still pending completes with it. The next environment
+//     controller request still pending completes with 0x8007139F
+//     (HRESULT_FROM_WIN32(ERROR_INVALID_STATE), the runtime's answer), after
+//     the ProcessFailed of every view the end took. The next environment
 //     requested starts a new browser process, numbered one more, which can
 //     end in turn, as often as a test likes.
 //   - The render process of one view (kind 1): ProcessFailed, then the error

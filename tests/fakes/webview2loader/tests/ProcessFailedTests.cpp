@@ -160,20 +160,54 @@ TEST_F(wv2fakeProcessFailed, TheBrowserProcessEndsAsOftenAsATestLikesAndTheRecor
     }
 }
 
-TEST_F(wv2fakeProcessFailed, AControllerStillBeingMadeWhenTheBrowserProcessEndsFailsLikeTheRefusedOnes)
+// As the runtime does: the views it had handed over hear of the end first,
+// then the creation still under way fails with ERROR_INVALID_STATE, however
+// soon it was due.
+TEST_F(wv2fakeProcessFailed, AControllerStillBeingMadeFailsWithInvalidStateAfterTheOtherViewsHearOfTheEnd)
 {
-    const ComPtr<IUnknown> environment = MakeEnvironment(L"delay-ms=200");
+    for (const wchar_t* script : {L"", L"delay-ms=200"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(script)));
+        const ComPtr<IUnknown> environment = MakeEnvironment(script);
+        ParentWindow held;
+        HeldView view(*this, environment.Get(), held.Handle());
+        ASSERT_TRUE(view.webView);
+        ParentWindow parent;
+        CompletionHandler done(IID_ControllerCompletedHandler);
+        std::vector<std::wstring> seen;
+        view.failed.onInvoke = [&](IUnknown*, IUnknown*) { seen.push_back(L"failed"); };
+        done.onInvoke = [&](HRESULT, IUnknown*) { seen.push_back(L"done"); };
+        ASSERT_EQ(Call(environment.Get(), EnvironmentSlot::CreateCoreWebView2Controller, parent.Handle(),
+                       static_cast<IUnknown*>(&done)),
+                  S_OK);
+        ASSERT_TRUE(fake.FailBrowserProcess());
+        EXPECT_EQ(parent.ViewWindow(), nullptr);
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !done.invocations.empty(); }));
+        EXPECT_EQ(seen, (std::vector<std::wstring>{L"failed", L"done"}));
+        EXPECT_EQ(done.invocations[0].first, HRESULT(0x8007139F));
+        EXPECT_FALSE(done.invocations[0].second);
+        EXPECT_EQ(done.HeldByDouble(), 0u);
+        EXPECT_EQ(Call(view.controller.Get(), ControllerSlot::Close), S_OK);
+    }
+}
+
+// What the runtime had sent when the process went still arrives: the word of
+// the end reaches the handlers registered then, though the host has closed
+// the view and let go of its handlers since.
+TEST_F(wv2fakeProcessFailed, TheWordOfTheEndReachesTheHandlersOfItsMomentEvenAfterTheViewIsClosed)
+{
+    const ComPtr<IUnknown> environment = MakeEnvironment();
     ParentWindow parent;
-    CompletionHandler done(IID_ControllerCompletedHandler);
-    ASSERT_EQ(Call(environment.Get(), EnvironmentSlot::CreateCoreWebView2Controller, parent.Handle(),
-                   static_cast<IUnknown*>(&done)),
-              S_OK);
+    HeldView view(*this, environment.Get(), parent.Handle());
+    ASSERT_TRUE(view.webView);
     ASSERT_TRUE(fake.FailBrowserProcess());
-    EXPECT_EQ(parent.ViewWindow(), nullptr);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !done.invocations.empty(); }));
-    EXPECT_EQ(done.invocations[0].first, HRESULT(0x80010108));
-    EXPECT_FALSE(done.invocations[0].second);
-    EXPECT_EQ(done.HeldByDouble(), 0u);
+    EXPECT_TRUE(view.failed.invocations.empty()) << "posted, not raised inside the call";
+    EXPECT_EQ(Call(view.controller.Get(), ControllerSlot::Close), S_OK);
+    EXPECT_EQ(view.failed.HeldByDouble(), 1u) << "the word on its way holds its handler";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !view.failed.invocations.empty(); }));
+    EXPECT_EQ(view.Kinds(), std::vector<INT32>{0});
+    EXPECT_EQ(view.failed.HeldByDouble(), 0u);
+    EXPECT_EQ(fake.CountRecord(L"process-failed parent=" + HandleText(parent.Handle()) + L" kind=0"), 1);
 }
 
 TEST_F(wv2fakeProcessFailed, ARenderProcessEndsForOneViewWhichShowsAnErrorPageAndKeepsWorking)
