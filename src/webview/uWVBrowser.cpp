@@ -144,12 +144,14 @@ bool TWVBrowser::CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment)
 
 bool TWVBrowser::RecreateBrowser()
 {
-    if (FState != TState::Created || FOwnEnvironment)
+    const bool failedOnShared = FState == TState::Failed && FEnvironment;
+    if (FOwnEnvironment || (FState != TState::Created && !failedOnShared))
         return false;
     // The ended view's calls, late ones included, reach nothing from here on;
     // the new view gets a handler of its own.
     Handler().Disconnect();
     Discard();
+    FEnvironment.Reset();
     FHandler.Reset();
     FState = TState::Idle;
     return CreateBrowser(FParentWindow, true);
@@ -392,7 +394,6 @@ void TWVBrowser::Discard()
     FEvents.Remove();
     if (controller)
         controller->Close();
-    FEnvironment.Reset();
 }
 
 // ---------------------------------------------------------------------------

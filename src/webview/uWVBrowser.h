@@ -75,13 +75,15 @@ public:
     bool CreateBrowser(HWND aHandle, bool aUseDefaultEnvironment = true);
 
     // The browser process behind the web view ended and took the view with
-    // it: makes it again in the same host window, on the loader's
-    // environment (waiting while that is renewed), with the same settings and
-    // events, and navigates it to the address of the last top-level
-    // navigation that completed, or to DefaultURL if none did. It then ends
-    // as a creation does, in OnAfterCreated or OnInitializationError. False
-    // when there is nothing to make again: no web view was made on the
-    // loader's environment.
+    // it, or cut its creation short: makes it again in the same host window,
+    // on the loader's environment (waiting while that is renewed), with the
+    // same settings and events, and navigates it to the address of the last
+    // top-level navigation that completed, or to DefaultURL if none did. It
+    // then ends as a creation does, in OnAfterCreated or
+    // OnInitializationError. False when there is nothing to make again: no
+    // web view was made, or failed to be made, on the loader's environment.
+    // Whether the failure of a creation was the end of its browser process is
+    // the caller's to tell (CoreWebView2Environment says which it was asked of).
     bool RecreateBrowser();
 
     // Navigated to right after OnAfterCreated, when not empty.
@@ -102,8 +104,9 @@ public:
     // True once the web view exists (from OnAfterCreated on) until the browser
     // goes or makes it again.
     bool Initialized() const { return FState == TState::Created; }
-    // The environment the web view was made, or is being made, on; null
-    // before that, while waiting for a renewal and after a failed creation.
+    // The environment the web view was made, or is being made, on, and after
+    // a failed creation the one it was asked of; null before that and while
+    // waiting for a renewal.
     ICoreWebView2Environment* CoreWebView2Environment() const { return FEnvironment.Get(); }
     // The title of the top-level document; empty while there is no web view.
     std::wstring DocumentTitle() const;

@@ -1018,10 +1018,82 @@ TEST_F(BrowserRecreation, NothingIsMadeAgainWithoutAWebViewOnTheSharedEnvironmen
 
     FFake.SetScript(L"controller=fail-late:0x80004005");
     another();
-    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), false));
     ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"error") == 1; }));
-    EXPECT_FALSE(FBrowser->RecreateBrowser()) << "after a failed creation";
+    EXPECT_FALSE(FBrowser->RecreateBrowser()) << "after a failed creation on an environment of its own";
     EXPECT_EQ(FFake.CountRecord(L"controller "), 3) << testing::PrintToString(FFake.Record());
+}
+
+// The end came while the web view was still being made: the runtime fails
+// the creation, the browser keeps which environment it had asked, and the
+// view is made on the new one, going to DefaultURL.
+TEST_F(BrowserRecreation, ACreationTheEndCutShortIsMadeAgainOnTheNewEnvironment)
+{
+    StartLoader(L"delay-ms=200");
+    MakeWindow();
+    FBrowser->SetDefaultURL(StartPage);
+    ASSERT_TRUE(FBrowser->CreateBrowser(FHost->Handle(), true));
+    ICoreWebView2Environment* const asked = FLoader->CoreWebView2Environment();
+    ASSERT_TRUE(FFake.FailBrowserProcess());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"error") == 1; }));
+    EXPECT_EQ(FErrorCode, HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+    EXPECT_EQ(FBrowser->CoreWebView2Environment(), asked) << "forgot which environment it asked";
+
+    ASSERT_TRUE(FLoader->RenewEnvironment());
+    EXPECT_TRUE(FBrowser->RecreateBrowser());
+    EXPECT_EQ(FBrowser->CoreWebView2Environment(), nullptr) << "on an environment before it exists";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 1; }))
+        << testing::PrintToString(FEvents);
+    EXPECT_EQ(FEvents,
+              (std::vector<std::wstring>{L"error", L"after-created",
+                                         L"title:Test double: " + std::wstring(StartPage), L"navigation"}));
+    EXPECT_EQ(FFake.CountRecord(L"controller " + FParentText + L" environment=2 process=2"), 1)
+        << testing::PrintToString(FFake.Record());
+    EXPECT_EQ(LastNavigation(), StartPage);
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+// Made again before the ended view's word of its end has arrived: that word,
+// and any other late call of the ended view, reaches nothing of the browser.
+TEST_F(BrowserRecreation, TheEndedViewsLateCallsReachNothingOnceTheViewIsMadeAgain)
+{
+    CreateOnAPage(L"");
+    ASSERT_TRUE(FFake.FailBrowserProcess());
+    ASSERT_TRUE(FLoader->RenewEnvironment());
+    ASSERT_TRUE(FBrowser->RecreateBrowser());
+    FEvents.clear();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 1; }))
+        << testing::PrintToString(FEvents);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(FFake.CountRecord(L"process-failed " + FParentText), 1) << "the word of the end never came";
+    EXPECT_EQ(CountEvents(L"process-failed"), 0) << testing::PrintToString(FEvents);
+    EXPECT_EQ(FEvents.front(), L"after-created");
+}
+
+// A frame of the next page completing first says nothing of where the page
+// is: only a top-level navigation that completed is an address to go back to.
+TEST_F(BrowserRecreation, AFrameThatCompletesWhileTheNextPageLoadsIsNoAddressToGoBackTo)
+{
+    CreateOnAPage(L"");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 1; }));
+    // The end comes right after the frame, before the next page's own completion.
+    FBrowser->OnFrameNavigationCompleted = [this](vcl::TObject*, ICoreWebView2*,
+                                                  ICoreWebView2NavigationCompletedEventArgs*) {
+        FEvents.push_back(L"frame");
+        EXPECT_TRUE(FFake.FailBrowserProcess());
+    };
+    ASSERT_EQ(FPage->Navigate(L"https://example.org/next"), S_OK);
+    ASSERT_TRUE(FFake.CompleteFrameNavigation(FHost->Handle()));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"process-failed") == 1; }))
+        << testing::PrintToString(FEvents);
+    EXPECT_EQ(CountEvents(L"frame"), 1);
+    EXPECT_EQ(CountEvents(L"navigation"), 1) << "the next page completed before the end";
+    ASSERT_TRUE(FLoader->RenewEnvironment());
+    ASSERT_TRUE(FBrowser->RecreateBrowser());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return CountEvents(L"navigation") == 2; }));
+    EXPECT_EQ(LastNavigation(), StartPage);
+    FPage.Reset();
 }
 
 // New while the program recovers: the browser waits for the renewal, and a
@@ -1069,6 +1141,7 @@ TEST_P(BrowserWaitingForRenewal, CreatesOnTheNewEnvironmentOrEndsQuietly)
         EXPECT_EQ(FFake.CountRecord(L"controller "), 0);
         EXPECT_FALSE(FBrowser->Initialized());
         EXPECT_FALSE(FBrowser->CreateBrowser(FHost->Handle(), true)) << "a browser that ended started again";
+        EXPECT_FALSE(FBrowser->RecreateBrowser()) << "made again, though it asked no environment";
     }
     ReleaseEverything();
     EXPECT_EQ(FFake.LiveObjects(), 0);
