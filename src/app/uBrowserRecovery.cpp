@@ -1,78 +1,90 @@
 #include "uBrowserRecovery.h"
 
 #include "Dialogs.h"
-#include "uChildForm.h"
-#include "uMainForm.h"
-#include "uWVBrowser.h"
 #include "uWVLoader.h"
-
-#include <optional>
-#include <utility>
-
-namespace
-{
-// Once the program has stopped recovering, it stays so for the run.
-bool GaveUp = false;
-// Whether the user has been told: the browser process is shared by every window.
-bool Told = false;
-// When the last recovery got its new environment; none yet.
-std::optional<DWORD> RecoveredAt;
-
-void TellOnce()
-{
-    if (std::exchange(Told, true))
-        return;
-    vcl::ShowMessage(BrowserProcessGoneMessage);
-}
-
-void GiveUp()
-{
-    GaveUp = true;
-    TellOnce();
-}
-
-void EnvironmentRenewed(vcl::TObject* /*Sender*/, HRESULT Result)
-{
-    if (SUCCEEDED(Result))
-    {
-        RecoveredAt = ::GetTickCount();
-        return;
-    }
-    GaveUp = true;
-    // Inside the runtime's answer: the box waits for the message loop. Better
-    // a box that holds up the runtime's later calls than no word at all.
-    if (!MainForm || !MainForm->PostCall(&TellOnce))
-        TellOnce();
-}
-
-// Whether the end this browser reports is one the program acts on already:
-// the loader is renewing its environment, or has replaced the one the
-// browser's web view was on.
-bool EndAlreadyHandled(const wv::TWVBrowser& Browser, const wv::TWVLoader& Loader)
-{
-    return Loader.RenewingEnvironment() ||
-           Browser.CoreWebView2Environment() != Loader.CoreWebView2Environment();
-}
-
-bool StartRenewal(wv::TWVLoader& Loader)
-{
-    if (RecoveredAt && IsCrashLoop(*RecoveredAt, ::GetTickCount()))
-        return false;
-    Loader.OnEnvironmentRenewed = &EnvironmentRenewed;
-    return Loader.RenewEnvironment();
-}
-} // namespace
 
 bool IsCrashLoop(DWORD RecoveredTick, DWORD NowTick)
 {
     return NowTick - RecoveredTick < CrashLoopMs;
 }
 
-bool BrowserProcessEnded(const wv::TWVBrowser& Browser)
+TBrowserRecovery::TBrowserRecovery(vcl::TComponent* AOwner, wv::TWVLoader& Loader, TTickSource Now)
+    : vcl::TComponent(AOwner), FLoader(Loader), FNow(Now)
 {
-    wv::TWVLoader* loader = wv::GlobalWebView2Loader();
-    if (!GaveUp && loader && (EndAlreadyHandled(Browser, *loader) || StartRenewal(*loader)))
+}
+
+TBrowserRecovery& TBrowserRecovery::Start(wv::TWVLoader& Loader, TTickSource Now)
+{
+    TBrowserRecovery& recovery = *vcl::Create<TBrowserRecovery>(Loader, Loader, Now);
+    Loader.OnEnvironmentRenewed = vcl::Bind<&TBrowserRecovery::EnvironmentRenewed>(&recovery);
+    return recovery;
+}
+
+TBrowserRecovery* TBrowserRecovery::Find()
+{
+    const wv::TWVLoader* loader = wv::GlobalWebView2Loader();
+    const int count = loader ? loader->ComponentCount() : 0;
+    for (int i = 0; i < count; ++i)
+        if (auto* recovery = dynamic_cast<TBrowserRecovery*>(loader->Components(i)))
+            return recovery;
+    return nullptr;
+}
+
+bool TBrowserRecovery::WebViewComesBackAfterEnd(ICoreWebView2Environment* EndedOn)
+{
+    if (FState == TState::GivingUp || FState == TState::GaveUp)
+    {
+        TellUser();
+        return false;
+    }
+    if (EndKnown(EndedOn))
         return true;
-    GiveUp();
+    // The first word of an end of the shared environment.
+    if (FState == TState::Recovered && IsCrashLoop(FRecoveredAt, FNow()))
+        return GiveUp();
+    if (!FLoader.RenewEnvironment())
+        return GiveUp();
+    FState = TState::Renewing;
+    return true;
+}
+
+bool TBrowserRecovery::WebViewComesBackAfterFailure(ICoreWebView2Environment* FailedOn) const
+{
+    return FailedOn && FState != TState::GivingUp && FState != TState::GaveUp && EndKnown(FailedOn);
+}
+
+bool TBrowserRecovery::EndKnown(ICoreWebView2Environment* Environment) const
+{
+    return FState == TState::Renewing || Environment != FLoader.CoreWebView2Environment();
+}
+
+bool TBrowserRecovery::GiveUp()
+{
+    FState = TState::GivingUp;
+    TellUser();
     return false;
+}
+
+void TBrowserRecovery::TellUser()
+{
+    // The browser process is shared by every window: one box for all of them.
+    if (FState == TState::GaveUp)
+        return;
+    FState = TState::GaveUp;
+    vcl::ShowMessage(BrowserProcessGoneMessage);
+}
+
+void TBrowserRecovery::EnvironmentRenewed(vcl::TObject* /*Sender*/, HRESULT Result)
+{
+    if (SUCCEEDED(Result))
+    {
+        FState = TState::Recovered;
+        FRecoveredAt = FNow();
+        return;
+    }
+    FState = TState::GivingUp;
+    // Inside the runtime's answer: the box waits for the message loop. Better
+    // a box that holds up the runtime's later calls than no word at all.
+    if (!FQueue.Post([this] { TellUser(); }))
+        TellUser();
 }

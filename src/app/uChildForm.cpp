@@ -6,10 +6,6 @@
 
 bool FirstChildShown = false;
 
-const wchar_t* const BrowserProcessGoneMessage =
-    L"The WebView2 Runtime's browser process has ended: no window can show pages any more. "
-    L"The windows stay until you close them. Start the program again to show pages.";
-
 namespace
 {
 // The page's window belongs to the browser process, so the frame's loop never
@@ -64,6 +60,13 @@ void TMDIChild::WVBrowser1NavigationCompleted(vcl::TObject* /*Sender*/, ICoreWeb
 void TMDIChild::WVBrowser1InitializationError(vcl::TObject* /*Sender*/, HRESULT /*aErrorCode*/,
                                               const std::wstring& aErrorMessage)
 {
+    // A creation the end of the browser process cut short is no failure of
+    // its own: the window joins the other windows' recovery.
+    TBrowserRecovery* recovery = TBrowserRecovery::Find();
+    if (recovery && WVBrowser1 &&
+        recovery->WebViewComesBackAfterFailure(WVBrowser1->CoreWebView2Environment()) &&
+        WVBrowser1->RecreateBrowser())
+        return;
     vcl::ShowMessage(aErrorMessage);
 }
 
@@ -150,7 +153,9 @@ void TMDIChild::RunMDIKey(WPARAM Command)
 void TMDIChild::RecoverPage()
 {
     // Every window hears of the end; the program decides once whether pages come back.
-    if (!WVBrowser1 || !BrowserProcessEnded(*WVBrowser1))
+    TBrowserRecovery* recovery = TBrowserRecovery::Find();
+    if (!WVBrowser1 || !recovery ||
+        !recovery->WebViewComesBackAfterEnd(WVBrowser1->CoreWebView2Environment()))
         return;
     SetCaption(NewWindowCaption);
     // The page's window went with the process, and the keyboard focus with

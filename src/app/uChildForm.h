@@ -18,9 +18,6 @@ inline constexpr wchar_t NewWindowCaption[] = L"Velta de Zafirel";
 // Whether a browser window has been shown in this run.
 extern bool FirstChildShown;
 
-// What the user is told once the runtime's browser process has ended.
-extern const wchar_t* const BrowserProcessGoneMessage;
-
 class TMDIChild : public vcl::TForm
 {
 public:

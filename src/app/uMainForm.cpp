@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "SysUtils.h"
+#include "uBrowserRecovery.h"
 #include "uChildForm.h"
 #include "uWVLoader.h"
 
@@ -125,6 +126,7 @@ void Initialization()
     EnvironmentCreatedCallable = std::make_shared<const std::function<void(vcl::TObject*)>>(
         [](vcl::TObject* Sender) { LoaderEnvironmentCreated(Sender); });
     loader->OnEnvironmentCreated = EnvironmentCreatedCallable;
+    TBrowserRecovery::Start(*loader);
     // Whether the start failed is read later from the loader's state.
     loader->StartWebView2();
 }

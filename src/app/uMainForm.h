@@ -53,6 +53,7 @@ void LoaderEnvironmentCreated(vcl::TObject* Sender);
 std::wstring ProfileFolder(const std::wstring& ExePath);
 
 // Start-up: binds the application's failures to their box, then the
-// process-wide loader, pointed at the profile folder and started.
+// process-wide loader, pointed at the profile folder, given its recovery
+// (uBrowserRecovery.h) and started.
 // End: lets go of the start-up's reference to the environment callable.
 extern const vcl::TUnit uMainFormUnit;

@@ -1,17 +1,15 @@
 // Browser windows whose pages live in another process: the MDI keys typed into
-// a page, a click into the page of a window behind the others, the keyboard
-// focus following the active window, and the end of the browser process.
+// a page, a click into the page of a window behind the others, and the
+// keyboard focus following the active window.
 //
 // The runtime's events are raised here through the browser component's own
 // events, with arguments made as the runtime makes them, so every case of the
 // key table can be given exactly; the end-to-end scenarios type the same keys
 // for real.
+#include "BrowserWindowsFixture.h"
 #include "FormProbes.h"
 #include "ModalBoxWatcher.h"
-#include "ProgramFixture.h"
-#include "uBrowserRecovery.h"
 #include "uWVComObject.h"
-#include "uWVMessageQueue.h"
 
 #include <algorithm>
 #include <functional>
@@ -78,20 +76,6 @@ private:
     bool FHandled = false;
 };
 
-class ProcessFailedArgs final : public wv::TComObject<ICoreWebView2ProcessFailedEventArgs>
-{
-public:
-    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND Kind) : FKind(Kind) {}
-    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* Kind) override
-    {
-        *Kind = FKind;
-        return S_OK;
-    }
-
-private:
-    COREWEBVIEW2_PROCESS_FAILED_KIND FKind;
-};
-
 // Ctrl and Shift as the UI thread reads them while a key from the page waits.
 class HeldModifiers
 {
@@ -117,65 +101,9 @@ private:
     BYTE FSaved[256];
 };
 
-class MDIFocus : public ProgramTest
+class MDIFocus : public BrowserWindows
 {
 public:
-    using ProgramTest::ChildCount;
-    using ProgramTest::Children;
-    // The program with `count` browser windows showing their pages, the frame in front.
-    void OpenWindows(int count, const std::wstring& script = L"")
-    {
-        StartProgram(script);
-        ASSERT_TRUE(WaitForChildren(1));
-        for (int open = 2; open <= count; ++open)
-        {
-            MainForm->ToolButton9->Click();
-            ASSERT_TRUE(WaitForChildren(open));
-        }
-        for (TMDIChild* child : Children())
-            ASSERT_TRUE(WaitForPage(child));
-        HWND frame = MainForm->HandleIfAllocated();
-        SetForegroundWindow(frame);
-        SetActiveWindow(frame);
-        ASSERT_EQ(GetActiveWindow(), frame);
-    }
-
-    static HWND Client() { return MainForm->ClientHandle(); }
-    static HWND Active() { return reinterpret_cast<HWND>(SendMessageW(Client(), WM_MDIGETACTIVE, 0, 0)); }
-    static TMDIChild* ActiveChild()
-    {
-        for (TMDIChild* child : Children())
-            if (child->HandleIfAllocated() == Active())
-                return child;
-        return nullptr;
-    }
-    // The browser windows from the top of the z-order down.
-    static std::vector<HWND> ZOrder()
-    {
-        std::vector<HWND> order;
-        for (HWND w = GetWindow(Client(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-            order.push_back(w);
-        return order;
-    }
-    static HWND Host(TMDIChild* child) { return child->WVWindowParent1->HandleIfAllocated(); }
-    static TMDIChild* ChildOf(HWND wnd)
-    {
-        for (TMDIChild* child : Children())
-            if (child->HandleIfAllocated() == wnd)
-                return child;
-        return nullptr;
-    }
-    // Whether typing now goes to this window's page: the focus is in the web view inside its host.
-    static bool PageHasFocus(TMDIChild* child)
-    {
-        HWND focus = GetFocus();
-        return focus && focus != Host(child) && IsChild(Host(child), focus);
-    }
-    bool WaitForPageFocus(TMDIChild* child)
-    {
-        return PumpMessagesUntil([child] { return PageHasFocus(child); }, 3000);
-    }
-
     // Raises the key on the window's browser as the runtime would, with the
     // modifiers held; returns whether the key was kept from the page.
     static bool Key(TMDIChild* child, COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, bool ctrl, bool shift,
@@ -206,15 +134,6 @@ public:
         msg.wParam = key;
         msg.lParam = 1;
         ASSERT_TRUE(TranslateMDISysAccel(Client(), &msg));
-    }
-
-    // Everything posted until now has run: a call posted after it comes back.
-    static bool Settle()
-    {
-        wv::TMessageQueue queue;
-        bool ran = false;
-        queue.Post([&ran] { ran = true; });
-        return PumpMessagesUntil([&ran] { return ran; });
     }
 };
 
@@ -495,320 +414,6 @@ TEST_F(MDIFocus, AWindowStillCreatingItsWebViewTakesTheFocusOnceItExistsIfStillA
     ASSERT_TRUE(WaitForPage(newest));
     EXPECT_TRUE(WaitForPageFocus(newest));
     EXPECT_FALSE(PageHasFocus(passed)) << "a window no longer active took the focus";
-}
-
-// ---------------------------------------------------------------------------
-// The end of the browser process
-
-// The windows' pages come back on a new browser process, each window where
-// it was; the record tells which environment, of which process, each view
-// was asked of.
-class BrowserProcessEnd : public MDIFocus
-{
-public:
-    static constexpr const wchar_t* Link = L"https://example.org/followed";
-
-    // Three windows on three pages (the first start page, the later one, and
-    // one reached by a link), cascaded so that each lies elsewhere, the frame
-    // in front; `later` is the script from then on.
-    void OpenThreeWindowsOnThreePages(const std::wstring& later = L"")
-    {
-        OpenWindows(3, L"link=https://example.org/followed");
-        MainForm->CascadaClick(nullptr);
-        TMDIChild* third = ChildOf(ZOrder().front());
-        ASSERT_TRUE(Runtime.FollowLink(Host(third)));
-        ASSERT_TRUE(
-            PumpMessagesUntil([&] { return third->Caption() == std::wstring(L"Test double: ") + Link; }));
-        Runtime.SetScript(L"link=https://example.org/followed;" + later);
-        ASSERT_TRUE(PumpMessagesUntil([&] { return PageHasFocus(third); }));
-    }
-
-    struct Place
-    {
-        RECT Bounds;
-        bool Iconic, Zoomed;
-        bool operator==(const Place& o) const
-        {
-            return EqualRect(&Bounds, &o.Bounds) && Iconic == o.Iconic && Zoomed == o.Zoomed;
-        }
-    };
-    // Each window's place and state, top of the z-order first.
-    static std::vector<Place> Places()
-    {
-        std::vector<Place> places;
-        for (HWND wnd : ZOrder())
-        {
-            Place place{{}, IsIconic(wnd) != FALSE, IsZoomed(wnd) != FALSE};
-            GetWindowRect(wnd, &place.Bounds);
-            places.push_back(place);
-        }
-        return places;
-    }
-
-    // The last record line about that host that starts with `what`, or empty.
-    std::wstring LastLine(const std::wstring& what, TMDIChild* child) const
-    {
-        return Runtime.LastRecord(what + L" parent=" + testing_support::HandleText(Host(child)));
-    }
-    // Whether the window shows a page of a view asked of the `environment`-th environment.
-    bool Recovered(TMDIChild* child, int environment) const
-    {
-        const std::wstring numbers =
-            L" environment=" + std::to_wstring(environment) + L" process=" + std::to_wstring(environment);
-        const std::wstring line = LastLine(L"controller", child);
-        return child->WVBrowser1->Initialized() && child->Caption() != NewWindowCaption &&
-               line.size() > numbers.size() &&
-               line.compare(line.size() - numbers.size(), numbers.size(), numbers) == 0;
-    }
-    int RecoveredCount(int environment) const
-    {
-        const std::vector<TMDIChild*> children = Children();
-        return static_cast<int>(std::count_if(children.begin(), children.end(), [&](TMDIChild* child) {
-            return Recovered(child, environment);
-        }));
-    }
-    bool WaitForRecovery(int environment)
-    {
-        return PumpMessagesUntil([&] { return RecoveredCount(environment) == ChildCount(); });
-    }
-    // The end under `count` windows, and a renewal that takes a while: returns while it is under way.
-    void EndWithASlowRenewal(int count)
-    {
-        OpenWindows(count);
-        Runtime.SetScript(L"delay-ms=300");
-        ASSERT_TRUE(Runtime.FailBrowserProcess());
-        ASSERT_TRUE(PumpMessagesUntil([&] { return Loader().RenewingEnvironment(); }));
-    }
-    // The user closes every window, then the program ends: nothing of the runtime's is left in use.
-    void CloseEveryWindowAndStop()
-    {
-        for (TMDIChild* child : Children())
-            testing_support::UserCommand(child, SC_CLOSE);
-        ASSERT_TRUE(WaitForChildren(0));
-        StopProgram();
-        EXPECT_EQ(Runtime.LiveObjects(), 0);
-    }
-    // Boxes posted until now have come up and gone.
-    bool WaitForBoxes(const testing_support::ModalBoxWatcher& boxes, size_t count)
-    {
-        return PumpMessagesUntil([&] { return boxes.Count() >= count; }) && Settle() &&
-               boxes.Count() == count;
-    }
-};
-
-TEST_F(BrowserProcessEnd, EveryWindowGetsItsPageBackInTheNewProcessWhereItWasWithoutABox)
-{
-    testing_support::ModalBoxWatcher boxes;
-    OpenThreeWindowsOnThreePages(L"delay-ms=300");
-    const std::vector<HWND> order = ZOrder();
-    const std::vector<Place> places = Places();
-    const std::vector<TMDIChild*> children{ChildOf(order[2]), ChildOf(order[1]), ChildOf(order[0])};
-    const std::wstring pages[] = {FirstStartPage, LaterStartPage, Link};
-    TMDIChild* active = ActiveChild();
-    ASSERT_EQ(active, children[2]);
-
-    ASSERT_TRUE(Runtime.FailBrowserProcess());
-    // Windows leaves the keyboard focus with no window when the window that
-    // had it is destroyed, as the page's window was (Wine gives it to the parent).
-    SetFocus(nullptr);
-    // Until a new page reports its title, every window is captioned as a new one.
-    ASSERT_TRUE(PumpMessagesUntil([&] {
-        return std::all_of(children.begin(), children.end(),
-                           [](TMDIChild* child) { return child->Caption() == NewWindowCaption; });
-    }));
-    ASSERT_TRUE(WaitForRecovery(2)) << testing::PrintToString(Runtime.Record());
-    for (int i = 0; i < 3; ++i)
-    {
-        EXPECT_EQ(LastLine(L"navigate", children[i]),
-                  L"navigate parent=" + testing_support::HandleText(Host(children[i])) + L" " + pages[i]);
-        EXPECT_EQ(children[i]->Caption(), L"Test double: " + std::wstring(pages[i]));
-    }
-    EXPECT_TRUE(WaitForPageFocus(active)) << "the active window's page has not got the focus back";
-    EXPECT_EQ(ZOrder(), order);
-    EXPECT_TRUE(Places() == places) << "a window moved, or changed its state";
-    EXPECT_EQ(Runtime.CountRecord(L"environment "), 2);
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(boxes.Count(), 0u);
-
-    // The new pages' events reach the windows as the old ones' did.
-    ASSERT_TRUE(Runtime.SetDocumentTitle(Host(children[0]), L"Renamed"));
-    EXPECT_TRUE(PumpMessagesUntil([&] { return children[0]->Caption() == L"Renamed"; }));
-}
-
-// Each window hears of the end from its own web view, inside the runtime's
-// call, and acts on it from the message loop. One that hears of it only once
-// the others have their pages back (its report held up here) was served by
-// the same renewal: no new one, and no crash loop.
-TEST_F(BrowserProcessEnd, AWindowThatHearsOfTheEndLateRecoversWithTheSameNewEnvironment)
-{
-    testing_support::ModalBoxWatcher boxes;
-    OpenWindows(3);
-    TMDIChild* late = Children()[1];
-    const wv::TOnProcessFailedEvent report = late->WVBrowser1->OnProcessFailed;
-    late->WVBrowser1->OnProcessFailed = nullptr;
-    ASSERT_TRUE(Runtime.FailBrowserProcess());
-    ASSERT_TRUE(PumpMessagesUntil([&] { return RecoveredCount(2) == 2; }));
-    ASSERT_TRUE(Settle());
-    EXPECT_FALSE(Recovered(late, 2));
-
-    late->WVBrowser1->OnProcessFailed = report;
-    auto exited =
-        wv::MakeComObject<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
-    late->WVBrowser1->OnProcessFailed(late->WVBrowser1, nullptr, exited.Get());
-    EXPECT_NE(late->Caption(), NewWindowCaption) << "acted inside the runtime's call";
-    ASSERT_TRUE(WaitForRecovery(2)) << testing::PrintToString(Runtime.Record());
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(Runtime.CountRecord(L"environment "), 2);
-    EXPECT_EQ(boxes.Count(), 0u);
-}
-
-TEST_F(BrowserProcessEnd, AnEndRightAfterARecoveryIsACrashLoopOneBoxAndNoThirdEnvironment)
-{
-    testing_support::ModalBoxWatcher boxes;
-    OpenWindows(3);
-    ASSERT_TRUE(Runtime.FailBrowserProcess());
-    ASSERT_TRUE(WaitForRecovery(2));
-    ASSERT_TRUE(Runtime.FailBrowserProcess());
-    ASSERT_TRUE(WaitForBoxes(boxes, 1));
-    const auto seen = boxes.Boxes();
-    EXPECT_EQ(seen[0].Text, BrowserProcessGoneMessage);
-    EXPECT_EQ(seen[0].Caption, vcl::Application->Title());
-    EXPECT_FALSE(seen[0].HasIcon);
-    EXPECT_EQ(Runtime.CountRecord(L"process-failed "), 6);
-    EXPECT_EQ(Runtime.CountRecord(L"environment "), 2);
-    EXPECT_EQ(ChildCount(), 3) << "the windows stay";
-
-    // As after any end nothing recovers from: New reports its failed web view.
-    MainForm->ToolButton9->Click();
-    ASSERT_TRUE(WaitForChildren(4));
-    ASSERT_TRUE(WaitForBoxes(boxes, 2));
-    EXPECT_NE(boxes.Boxes()[1].Text.find(L"could not be created"), std::wstring::npos)
-        << boxes.Boxes()[1].Text;
-    CloseEveryWindowAndStop();
-}
-
-TEST(CrashLoop, IsAnEndWithinThirtySecondsOfTheLastRecovery)
-{
-    struct Case
-    {
-        DWORD Recovered, Now;
-        bool Loop;
-    };
-    const Case cases[] = {
-        {1000, 1000, true},
-        {1000, 30999, true},
-        {1000, 31000, false},
-        {1000, 500000, false},
-        {0xFFFFF000u, 0x00001000u, true}, // across the wrap of the tick count
-        {0xFFFFF000u, 30000u, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsCrashLoop(c.Recovered, c.Now), c.Loop) << c.Recovered << " " << c.Now;
-}
-
-// The new environment refused at once, or failed in its answer: the user is
-// told once that pages are gone; the windows stay and close as usual.
-class BrowserProcessEndUnrecovered : public BrowserProcessEnd,
-                                     public testing::WithParamInterface<const wchar_t*>
-{
-};
-
-TEST_P(BrowserProcessEndUnrecovered, TellsTheUserOnceAndLeavesTheWindows)
-{
-    testing_support::ModalBoxWatcher boxes;
-    OpenWindows(3);
-    Runtime.SetScript(GetParam());
-    const int controllers = Runtime.CountRecord(L"controller ");
-    ASSERT_TRUE(Runtime.FailBrowserProcess());
-    ASSERT_TRUE(WaitForBoxes(boxes, 1));
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !Loader().RenewingEnvironment(); }));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].Text, BrowserProcessGoneMessage);
-    EXPECT_EQ(Runtime.CountRecord(L"environment "), 2);
-    EXPECT_EQ(Runtime.CountRecord(L"controller "), controllers) << testing::PrintToString(Runtime.Record());
-    EXPECT_TRUE(Loader().Initialized());
-    EXPECT_FALSE(Loader().InitializationError());
-    ASSERT_EQ(ChildCount(), 3);
-    CloseEveryWindowAndStop();
-}
-
-INSTANTIATE_TEST_SUITE_P(NewEnvironment, BrowserProcessEndUnrecovered,
-                         testing::Values(L"environment-2=fail-now:0x80004005",
-                                         L"environment-2=fail-late:0x80004005"));
-
-TEST_F(BrowserProcessEnd, AWindowWhoseNewWebViewFailsGetsItsOwnBoxAndTheOthersRecover)
-{
-    testing_support::ModalBoxWatcher boxes;
-    OpenWindows(3);
-    // The three windows' views were the first three asked for; the next three are made again.
-    Runtime.SetScript(L"controller-5=fail-late:0x80004005");
-    ASSERT_TRUE(Runtime.FailBrowserProcess());
-    ASSERT_TRUE(WaitForBoxes(boxes, 1));
-    EXPECT_NE(boxes.Boxes()[0].Text.find(L"could not be created"), std::wstring::npos)
-        << boxes.Boxes()[0].Text;
-    ASSERT_TRUE(PumpMessagesUntil([&] { return RecoveredCount(2) == 2; }));
-    const std::vector<TMDIChild*> children = Children();
-    const auto failed = std::find_if(children.begin(), children.end(),
-                                     [](TMDIChild* child) { return !child->WVBrowser1->Initialized(); });
-    ASSERT_NE(failed, children.end());
-    EXPECT_EQ((*failed)->Caption(), NewWindowCaption);
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(boxes.Count(), 1u);
-}
-
-TEST_F(BrowserProcessEnd, NewDuringTheRecoveryWaitsForTheNewEnvironmentAndOpensTheLaterStartPage)
-{
-    testing_support::ModalBoxWatcher boxes;
-    EndWithASlowRenewal(2);
-    MainForm->ToolButton9->Click();
-    ASSERT_TRUE(WaitForChildren(3));
-    TMDIChild* latest = ChildOf(ZOrder().front());
-    EXPECT_EQ(LastLine(L"controller", latest), L"") << "asked the ended environment";
-    ASSERT_TRUE(WaitForRecovery(2)) << testing::PrintToString(Runtime.Record());
-    EXPECT_EQ(LastLine(L"navigate", latest),
-              L"navigate parent=" + testing_support::HandleText(Host(latest)) + L" " + LaterStartPage);
-    EXPECT_TRUE(WaitForPageFocus(latest));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(boxes.Count(), 0u);
-}
-
-TEST_F(BrowserProcessEnd, AWindowClosedDuringTheRecoveryClosesAtOnceAndHearsNothingLate)
-{
-    testing_support::ModalBoxWatcher boxes;
-    EndWithASlowRenewal(3);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return ChildOf(ZOrder().back())->Caption() == NewWindowCaption; }));
-    TMDIChild* closing = ChildOf(ZOrder().back());
-    const std::wstring host = testing_support::HandleText(Host(closing));
-    testing_support::UserCommand(closing, SC_CLOSE);
-    ASSERT_TRUE(WaitForChildren(2));
-    EXPECT_TRUE(Loader().RenewingEnvironment()) << "the close waited for the recovery";
-    ASSERT_TRUE(WaitForRecovery(2));
-    ASSERT_TRUE(PumpMessagesUntil([&] { return Runtime.PendingRequests() == 0; }));
-    EXPECT_EQ(Runtime.CountRecord(L"controller parent=" + host), 1)
-        << "a closed window's view was made again";
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(boxes.Count(), 0u);
-    CloseEveryWindowAndStop();
-}
-
-TEST_F(MDIFocus, ARenderProcessThatEndsOrHangsIsLeftToTheRuntime)
-{
-    testing_support::ModalBoxWatcher boxes;
-    OpenWindows(2);
-    for (auto kind : {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
-                      COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
-                      static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(6) /* a newer runtime's GPU process */})
-    {
-        auto args = wv::MakeComObject<ProcessFailedArgs>(kind);
-        for (TMDIChild* child : Children())
-            child->WVBrowser1->OnProcessFailed(child->WVBrowser1, nullptr, args.Get());
-    }
-    ASSERT_TRUE(Settle());
-    // Were a box posted, the watcher would have had it up before the loop came back here twice.
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(boxes.Count(), 0u);
-    EXPECT_EQ(ChildCount(), 2);
 }
 
 // ---------------------------------------------------------------------------
