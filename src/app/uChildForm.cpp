@@ -6,22 +6,6 @@
 
 bool FirstChildShown = false;
 
-namespace
-{
-// The page's window belongs to the browser process, so the frame's loop never
-// sees keys typed into it: these are the keys the loop would take for itself.
-bool IsMDIKey(UINT Key, bool Shift)
-{
-    return (Key == VK_F4 && !Shift) || Key == VK_F6;
-}
-
-// The MDI key whose press was taken from a page: its repeats and its release
-// are not the page's either, even when they reach another window's page
-// because the press activated that window.
-UINT MDIKeyDown = 0;
-
-} // namespace
-
 TMDIChild::TMDIChild(vcl::TComponent* AOwner) : TForm(AOwner)
 {
     LoadLayout();
@@ -84,36 +68,30 @@ void TMDIChild::WVBrowser1AcceleratorKeyPressed(vcl::TObject* /*Sender*/,
                                                 ICoreWebView2Controller* /*aController*/,
                                                 ICoreWebView2AcceleratorKeyPressedEventArgs* aArgs)
 {
-    // The browser's input waits for this handler: it decides (asking the
-    // system's MDI key translation, whose command the MDI child's code takes
-    // without carrying it out), marks the key the program's and posts the
-    // command, which runs from the loop.
+    // The page's window belongs to the browser process, so the frame's loop
+    // never sees keys typed into it. The browser's input waits for this
+    // handler: the MDI child's code decides inside it (asking the system's MDI
+    // key translation) and leaves the command to the loop.
     COREWEBVIEW2_KEY_EVENT_KIND kind{};
     UINT key = 0;
     COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+    INT keyData = 0;
     if (!aArgs || FAILED(aArgs->get_KeyEventKind(&kind)) || FAILED(aArgs->get_VirtualKey(&key)) ||
         FAILED(aArgs->get_PhysicalKeyStatus(&status)))
         return;
-    const bool down =
-        kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN || kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
-    if (key != 0 && key == MDIKeyDown && (!down || status.WasKeyDown))
-    {
-        if (!down)
-            MDIKeyDown = 0;
+    aArgs->get_KeyEventLParam(&keyData);
+    const bool system = kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN ||
+                        kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
+    const vcl::TForeignKey typed{
+        .Key = key,
+        .KeyData = keyData,
+        .Down = kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN ||
+                kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN,
+        .Repeat = status.WasKeyDown != FALSE,
+        .Alt = system || status.IsMenuKeyDown,
+    };
+    if (vcl::TakeMDIKey(*this, typed))
         aArgs->put_Handled(TRUE);
-        return;
-    }
-    // With Alt held (a SYSTEM kind) the key is the page's, as it is for the frame's loop.
-    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN || status.IsMenuKeyDown || status.WasKeyDown ||
-        GetKeyState(VK_CONTROL) >= 0 || !IsMDIKey(key, GetKeyState(VK_SHIFT) < 0))
-        return;
-    INT lParam = 0;
-    aArgs->get_KeyEventLParam(&lParam);
-    const WPARAM command = vcl::MDIKeyCommand(*this, key, lParam);
-    if (!command || !PostCall([this, command] { RunMDIKey(command); }))
-        return;
-    aArgs->put_Handled(TRUE);
-    MDIKeyDown = key;
 }
 
 void TMDIChild::WVBrowser1ProcessFailed(vcl::TObject* /*Sender*/, ICoreWebView2* /*aWebView*/,
@@ -141,13 +119,6 @@ void TMDIChild::ActivateFromPage()
         return;
     if (!vcl::IsActiveMDIChild(*this))
         SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd), 0);
-}
-
-void TMDIChild::RunMDIKey(WPARAM Command)
-{
-    // What the frame's loop sends the active window for the key; SC_CLOSE
-    // closes it exactly as its close box does.
-    SendMessageW(HandleIfAllocated(), WM_SYSCOMMAND, Command, 0);
 }
 
 void TMDIChild::RecoverPage()

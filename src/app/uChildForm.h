@@ -47,6 +47,5 @@ private:
     void LoadLayout();
     // What the runtime's callbacks leave to the message loop.
     void ActivateFromPage();
-    void RunMDIKey(WPARAM Command);
     void RecoverPage();
 };

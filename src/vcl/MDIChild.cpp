@@ -1,6 +1,7 @@
 #include "MDIChild.h"
 
 #include "Application.h"
+#include "MDIFrame.h"
 
 namespace vcl
 {
@@ -10,19 +11,19 @@ namespace
 // While MDIKeyCommand asks, where the command that the system's MDI key
 // translation sends goes instead of being carried out.
 WPARAM* MDIKeyProbe = nullptr;
-} // namespace
 
-HWND ActiveMDIChild(HWND Client)
+TForm* ParentFrame(const TForm& Child)
 {
-    return Client ? reinterpret_cast<HWND>(SendMessageW(Client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+    TForm* main = Application ? Application->MainForm() : nullptr;
+    return main && main != &Child && main->FormStyle() == fsMDIForm ? main : nullptr;
 }
 
-bool IsActiveMDIChild(const TForm& Child)
-{
-    HWND wnd = Child.HandleIfAllocated();
-    return wnd && ActiveMDIChild(GetParent(wnd)) == wnd;
-}
-
+// The system command (SC_CLOSE, SC_NEXTWINDOW, SC_PREVWINDOW) that the
+// message loop would carry out for `Key` pressed in `Child` (`KeyData` is the
+// WM_KEYDOWN's lParam), asked of the system's MDI key translation itself, so
+// a key the loop never saw (typed into another process's window inside the
+// child) moves through the children as it would anywhere else in the frame.
+// Nothing is carried out; 0 when the loop would take no command for the key.
 WPARAM MDIKeyCommand(const TForm& Child, UINT Key, LPARAM KeyData)
 {
     HWND wnd = Child.HandleIfAllocated();
@@ -41,10 +42,48 @@ WPARAM MDIKeyCommand(const TForm& Child, UINT Key, LPARAM KeyData)
     return command;
 }
 
-TForm* TMDIChildBehaviour::ParentFrame(const TForm& Child)
+// The keys the frame's loop takes for itself, with Ctrl held.
+bool IsMDIKey(UINT Key, bool Shift)
 {
-    TForm* main = Application ? Application->MainForm() : nullptr;
-    return main && main != &Child && main->FormStyle() == fsMDIForm ? main : nullptr;
+    return (Key == VK_F4 && !Shift) || Key == VK_F6;
+}
+} // namespace
+
+HWND ActiveMDIChild(HWND Client)
+{
+    return Client ? reinterpret_cast<HWND>(SendMessageW(Client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+}
+
+bool IsActiveMDIChild(const TForm& Child)
+{
+    HWND wnd = Child.HandleIfAllocated();
+    return wnd && ActiveMDIChild(GetParent(wnd)) == wnd;
+}
+
+bool TakeMDIKey(TForm& Child, const TForeignKey& Key)
+{
+    TForm* frame = ParentFrame(Child);
+    TMDIFrameBehaviour* mdi = frame ? frame->MDIFrame() : nullptr;
+    if (!mdi || Key.Key == 0)
+        return false;
+    if (Key.Key == mdi->TakenMDIKey() && (!Key.Down || Key.Repeat))
+    {
+        if (!Key.Down)
+            mdi->SetTakenMDIKey(0);
+        return true;
+    }
+    if (!Key.Down || Key.Repeat || Key.Alt || GetKeyState(VK_CONTROL) >= 0 ||
+        !IsMDIKey(Key.Key, GetKeyState(VK_SHIFT) < 0))
+        return false;
+    // What the loop would send the active child for the key; SC_CLOSE closes
+    // it exactly as its close box does.
+    const WPARAM command = MDIKeyCommand(Child, Key.Key, Key.KeyData);
+    if (!command || !Child.PostCall([&Child, command] {
+            SendMessageW(Child.HandleIfAllocated(), WM_SYSCOMMAND, command, 0);
+        }))
+        return false;
+    mdi->SetTakenMDIKey(Key.Key);
+    return true;
 }
 
 void TMDIChildBehaviour::CreateParams(TForm& Form, TCreateParams& Params)

@@ -19,7 +19,6 @@ public:
     TCloseAction DefaultCloseAction() const override { return caMinimize; }
 
 private:
-    static TForm* ParentFrame(const TForm& Child);
     // The child's own window takes no keys: the focus goes on to its first control that can take it.
     static void FocusFirstControl(TForm& Child);
 };
@@ -29,12 +28,23 @@ HWND ActiveMDIChild(HWND Client);
 // Whether `Child` is the active child of the MDI client it lives in.
 bool IsActiveMDIChild(const TForm& Child);
 
-// The system command (SC_CLOSE, SC_NEXTWINDOW, SC_PREVWINDOW) that the
-// message loop would carry out for `Key` pressed in `Child` (`KeyData` is the
-// WM_KEYDOWN's lParam), asked of the system's MDI key translation itself, so
-// a key the loop never saw (typed into another process's window inside the
-// child) moves through the children as it would anywhere else in the frame.
-// Nothing is carried out; 0 when the loop would take no command for the key.
-WPARAM MDIKeyCommand(const TForm& Child, UINT Key, LPARAM KeyData);
+// A key pressed or released in a window of another process inside an MDI
+// child (a web page's window), which the frame's message loop never sees.
+struct TForeignKey
+{
+    UINT Key;
+    LPARAM KeyData; // the lParam of the key's message
+    bool Down;      // pressed or repeating; false: released
+    bool Repeat;    // pressed while it was down already
+    bool Alt;       // with Alt held (a system key)
+};
+
+// Takes from the window the keys the frame's loop would take for itself:
+// Ctrl+F4, Ctrl+F6 and Ctrl+Shift+F6 pressed, whose command `Child` then
+// carries out from the loop, once however long the key is held; and the
+// repeats and the release of such a key, also when they come to another
+// child's window because the press made that child active. True: the key is
+// taken, and the window must not see it.
+bool TakeMDIKey(TForm& Child, const TForeignKey& Key);
 
 } // namespace vcl

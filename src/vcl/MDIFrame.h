@@ -26,6 +26,11 @@ public:
     void SetTileMode(TTileMode Value) { FTileMode = Value; }
     void Tile();
     void Cascade();
+    // The MDI key a child took from another process's window (TakeMDIKey,
+    // MDIChild.h), until it is released; 0 for none. The frame keeps it: the
+    // press may activate another child, whose window then gets the repeats.
+    UINT TakenMDIKey() const { return FTakenMDIKey; }
+    void SetTakenMDIKey(UINT Key) { FTakenMDIKey = Key; }
 
     void CreateWnd(TForm& Form) override;
     bool WndProc(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) override;
@@ -38,6 +43,7 @@ private:
 
     std::unique_ptr<TMDIClient> FClient;
     TTileMode FTileMode = tbHorizontal;
+    UINT FTakenMDIKey = 0;
 };
 
 } // namespace vcl
