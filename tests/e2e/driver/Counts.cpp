@@ -1,10 +1,10 @@
 #include "Counts.h"
 
 #include <psapi.h>
-#include <winternl.h>
 
 #include <algorithm>
-
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace e2e
@@ -12,8 +12,6 @@ namespace e2e
 
 namespace
 {
-constexpr NTSTATUS StatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
-
 long GuiResources(HANDLE process, DWORD kind)
 {
     SetLastError(ERROR_SUCCESS);
@@ -21,69 +19,83 @@ long GuiResources(HANDLE process, DWORD kind)
     return count || GetLastError() == ERROR_SUCCESS ? static_cast<long>(count) : -1;
 }
 
-// Wine keeps a process's GDI objects in a table that its PEB points to, as
-// Windows does; an entry in use holds the object's address.
-struct GdiHandleEntry
+// Wine's way to the handle count: ntdll's system-wide handle table
+// (NtQuerySystemInformation, class SystemHandleInformation), which Windows
+// fills in the same layout. No SDK of Microsoft's declares the class or its
+// layout, so both are declared here, by hand, and the function is looked up
+// at run time: nothing of it is linked or compiled in from a vendor's header.
+namespace native_handle_table
 {
-    UINT64 Object;
-    ULONG Owner;
-    USHORT Unique;
-    UCHAR Type;
+using Status = LONG;
+using QuerySystemInformation = Status(WINAPI*)(ULONG infoClass, void* buffer, ULONG size, ULONG* needed);
+constexpr ULONG SystemHandleInformation = 16;
+constexpr Status InfoLengthMismatch = static_cast<Status>(0xC0000004L);
+
+struct Entry
+{
+    ULONG OwnerPid;
+    UCHAR ObjectType;
     UCHAR Flags;
-    UINT64 UserPointer;
+    USHORT Value;
+    void* Object;
+    ULONG GrantedAccess;
 };
-static_assert(sizeof(GdiHandleEntry) == 24);
-constexpr size_t GdiTableEntries = 0x10000;
-constexpr size_t PebGdiTableOffset = sizeof(void*) == 4 ? 0x94 : 0xF8;
-
-template <class T>
-bool ReadRemote(HANDLE process, const void* address, T& value)
+// The count, then the entries at their own alignment.
+struct Head
 {
-    SIZE_T read = 0;
-    return ReadProcessMemory(process, address, &value, sizeof value, &read) && read == sizeof value;
+    ULONG Count;
+    Entry First;
+};
+static_assert(sizeof(void*) != 4 || (sizeof(Entry) == 16 && offsetof(Head, First) == 4), "x86 layout");
+
+QuerySystemInformation Function()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    // Through void(*)(): the one function-pointer cast the compilers accept silently.
+    return ntdll ? reinterpret_cast<QuerySystemInformation>(
+                       reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQuerySystemInformation")))
+                 : nullptr;
 }
 
-long GdiTableCount(HANDLE process)
+// The table as it is now, or nothing.
+std::vector<BYTE> Snapshot()
 {
-    PROCESS_BASIC_INFORMATION basic{};
-    if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0)
-        return -1;
-    void* table = nullptr;
-    const auto* peb = reinterpret_cast<const BYTE*>(basic.PebBaseAddress);
-    if (!ReadRemote(process, peb + PebGdiTableOffset, table) || !table)
-        return -1;
-    std::vector<GdiHandleEntry> entries(GdiTableEntries);
-    SIZE_T read = 0;
-    if (!ReadProcessMemory(process, table, entries.data(), entries.size() * sizeof(GdiHandleEntry), &read))
-        return -1;
-    long used = 0;
-    for (size_t i = 0; i < read / sizeof(GdiHandleEntry); ++i)
-        used += entries[i].Object != 0 ? 1 : 0;
-    return used;
-}
-
-long SystemHandleTableCount(DWORD pid)
-{
+    const QuerySystemInformation query = Function();
+    if (!query)
+        return {};
     std::vector<BYTE> buffer(1 << 20);
-    NTSTATUS status = 0;
     for (;;)
     {
         ULONG needed = 0;
-        status =
-            NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(16 /* SystemHandleInformation */),
-                                     buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status != StatusInfoLengthMismatch)
-            break;
+        const Status status =
+            query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == 0)
+            return buffer;
+        if (status != InfoLengthMismatch)
+            return {};
         buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
     }
-    if (status != 0)
+}
+
+long CountOf(DWORD pid)
+{
+    const std::vector<BYTE> table = Snapshot();
+    if (table.size() < offsetof(Head, First))
         return -1;
-    const auto* info = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
+    ULONG entries = 0;
+    std::memcpy(&entries, table.data(), sizeof entries);
+    if (entries > (table.size() - offsetof(Head, First)) / sizeof(Entry))
+        return -1;
     long count = 0;
-    for (ULONG i = 0; i < info->Count; ++i)
-        count += info->Handle[i].OwnerPid == pid ? 1 : 0;
+    for (ULONG i = 0; i < entries; ++i)
+    {
+        Entry entry;
+        std::memcpy(&entry, table.data() + offsetof(Head, First) + i * sizeof(Entry), sizeof entry);
+        count += entry.OwnerPid == pid ? 1 : 0;
+    }
     return count;
 }
+} // namespace native_handle_table
 } // namespace
 
 long UserObjectCount(HANDLE process)
@@ -93,8 +105,7 @@ long UserObjectCount(HANDLE process)
 
 long GdiObjectCount(HANDLE process)
 {
-    const long count = GuiResources(process, GR_GDIOBJECTS);
-    return count > 0 ? count : GdiTableCount(process);
+    return GuiResources(process, GR_GDIOBJECTS);
 }
 
 long KernelHandleCount(DWORD pid, HANDLE process)
@@ -102,7 +113,7 @@ long KernelHandleCount(DWORD pid, HANDLE process)
     DWORD count = 0;
     if (GetProcessHandleCount(process, &count) && count > 0)
         return static_cast<long>(count);
-    return SystemHandleTableCount(pid);
+    return native_handle_table::CountOf(pid);
 }
 
 long long PrivateBytes(HANDLE process)

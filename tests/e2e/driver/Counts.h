@@ -1,7 +1,8 @@
-// Resource counts of another process. Where the system's own call answers
-// nothing (Wine 8 keeps GetGuiResources a stub and reports no handle count or
-// private bytes for another process), the count is read another way that
-// Wine supports; -1 where no way works.
+// Resource counts of another process, by the system's documented calls; -1
+// where a count cannot be had. Wine 8 answers none of them for another
+// process (GetGuiResources is a stub; it reports no handle count and no
+// private bytes): there the kernel handles alone are counted another way,
+// and the soak reads the rest from Wine and Linux (tests/e2e/soak.py).
 #pragma once
 #include <windows.h>
 

@@ -1,0 +1,160 @@
+// The driver's resource counts, read of this test's own process: they follow
+// what the process makes and frees, and a count the system cannot give is -1,
+// never a zero the soak would take for a figure.
+#include "Counts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+bool UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+struct HandleCloser
+{
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// This test program again, started suspended: a process with handles of its
+// own that runs nothing, ended with the test.
+class IdleChild
+{
+public:
+    IdleChild()
+    {
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                            &startup, &info))
+            return;
+        FProcess.reset(info.hProcess);
+        FThread.reset(info.hThread);
+        FPid = info.dwProcessId;
+    }
+    IdleChild(const IdleChild&) = delete;
+    IdleChild& operator=(const IdleChild&) = delete;
+    ~IdleChild()
+    {
+        if (!FProcess)
+            return;
+        TerminateProcess(FProcess.get(), 0);
+        WaitForSingleObject(FProcess.get(), 10000);
+    }
+
+    bool Started() const { return FProcess != nullptr; }
+    long Handles() const { return e2e::KernelHandleCount(FPid, FProcess.get()); }
+
+private:
+    Handle FProcess;
+    Handle FThread;
+    DWORD FPid = 0;
+};
+
+struct ObjectDeleter
+{
+    void operator()(HGDIOBJ object) const { DeleteObject(object); }
+};
+using Brush = std::unique_ptr<void, ObjectDeleter>;
+
+struct MemoryReleaser
+{
+    void operator()(void* block) const { VirtualFree(block, 0, MEM_RELEASE); }
+};
+using Block = std::unique_ptr<void, MemoryReleaser>;
+
+struct WindowDestroyer
+{
+    void operator()(HWND wnd) const { DestroyWindow(wnd); }
+};
+using Window = std::unique_ptr<HWND__, WindowDestroyer>;
+
+long OwnHandles()
+{
+    return e2e::KernelHandleCount(GetCurrentProcessId(), GetCurrentProcess());
+}
+
+// Another thread of the system's may open or close a handle meanwhile: the
+// soak's own tolerance.
+constexpr long Slack = 4;
+
+TEST(DriverCounts, KernelHandlesFollowTheHandlesOfTheProcessAskedAndNoOther)
+{
+    const IdleChild other;
+    ASSERT_TRUE(other.Started());
+    const long otherBefore = other.Handles();
+    constexpr long Opened = 32;
+    const long before = OwnHandles();
+    ASSERT_GT(before, 0);
+    std::vector<Handle> events;
+    for (long i = 0; i < Opened; ++i)
+        events.emplace_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const long open = OwnHandles();
+    EXPECT_GE(open - before, Opened);
+    EXPECT_LE(open - before, Opened + Slack);
+    EXPECT_LE(std::abs(other.Handles() - otherBefore), Slack);
+    events.clear();
+    const long closed = OwnHandles();
+    EXPECT_GE(open - closed, Opened - Slack);
+    EXPECT_LE(open - closed, Opened + Slack);
+}
+
+TEST(DriverCounts, GuiObjectsAreCountedWhereTheSystemCountsThemAndOtherwiseUnknown)
+{
+    const HANDLE self = GetCurrentProcess();
+    if (UnderWine())
+    {
+        // Wine's GetGuiResources is a stub.
+        EXPECT_EQ(e2e::UserObjectCount(self), -1);
+        EXPECT_EQ(e2e::GdiObjectCount(self), -1);
+        return;
+    }
+    constexpr long Made = 8;
+    const long gdiBefore = e2e::GdiObjectCount(self);
+    ASSERT_GE(gdiBefore, 0);
+    std::vector<Brush> brushes;
+    for (long i = 0; i < Made; ++i)
+        brushes.emplace_back(CreateSolidBrush(RGB(i, 0, 0)));
+    EXPECT_EQ(e2e::GdiObjectCount(self) - gdiBefore, Made);
+    brushes.clear();
+    EXPECT_EQ(e2e::GdiObjectCount(self), gdiBefore);
+
+    const long userBefore = e2e::UserObjectCount(self);
+    ASSERT_GE(userBefore, 0);
+    const Window wnd(
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_GT(e2e::UserObjectCount(self), userBefore);
+}
+
+TEST(DriverCounts, PrivateBytesHoldWhatTheProcessCommitsWhereTheSystemCountsThem)
+{
+    const HANDLE self = GetCurrentProcess();
+    if (UnderWine())
+    {
+        // Wine reports none; the scenarios read Linux's figure instead (tests/e2e/harness.py).
+        EXPECT_EQ(e2e::PrivateBytes(self), -1);
+        return;
+    }
+    constexpr long long Committed = 8 << 20;
+    const long long before = e2e::PrivateBytes(self);
+    ASSERT_GT(before, 0);
+    const Block block(VirtualAlloc(nullptr, Committed, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(block, nullptr);
+    const long long grown = e2e::PrivateBytes(self) - before;
+    EXPECT_GE(grown, Committed);
+    EXPECT_LT(grown, Committed + (1 << 20));
+}
+
+} // namespace
