@@ -21,7 +21,19 @@ use_build_dir() {
     export ZAFIREL_BUILD_DIR="$build_dir"
     export WINEPREFIX="$build_dir/wineprefix"
 }
-use_build_dir "${ZAFIREL_BUILD_DIR:-$root/build}"
+# The compiler: MinGW-w64's GCC, or with ZAFIREL_COMPILER=clang Debian's clang
+# for the same target. Each builds in a folder of its own and configures with
+# its own presets (CMakePresets.json).
+case "${ZAFIREL_COMPILER:=gcc}" in
+    gcc) presets=mingw-i686 default_build_dir=$root/build ;;
+    clang) presets=mingw-clang-i686 default_build_dir=$root/build-clang ;;
+    *)
+        echo "ZAFIREL_COMPILER is gcc or clang, not '$ZAFIREL_COMPILER'" >&2
+        exit 2
+        ;;
+esac
+export ZAFIREL_COMPILER
+use_build_dir "${ZAFIREL_BUILD_DIR:-$default_build_dir}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
@@ -40,6 +52,9 @@ required_tools=(
     python3
     node npm shellcheck
 )
+if [ "$ZAFIREL_COMPILER" = clang ]; then
+    required_tools+=(clang clang++ ld.lld llvm-windres-14)
+fi
 required_files=(
     /usr/src/googletest/CMakeLists.txt # GoogleTest's sources (googletest)
     /usr/share/wine/fonts/marlett.ttf   # the caption buttons' font (fonts-wine)
@@ -69,8 +84,8 @@ ensure_tools() {
 configure_and_build() {
     local preset
     case "$1" in
-        Release) preset=mingw-i686 ;;
-        Debug) preset=mingw-i686-debug ;;
+        Release) preset=$presets ;;
+        Debug) preset=$presets-debug ;;
         *) echo "configure_and_build: no preset for configuration '$1'" >&2; exit 2 ;;
     esac
     local status=0 log
