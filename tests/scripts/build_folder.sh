@@ -2,12 +2,15 @@
 # scripts/test with ZAFIREL_BUILD_DIR set writes below that folder only, run
 # after run with a filter: each run finds and runs its tests, a filter that
 # matches none fails, and the source tree stays as it was. Without it, the
-# build goes into build/ of the tree.
+# build goes into build/ of the tree, or with ZAFIREL_COMPILER=clang into
+# build-clang/.
 #
 # The scripts run as they are, copied into a scratch tree beside the presets
 # and toolchain files, on a project of two CTest tests instead of the
 # program's; Wine's commands are stand-ins that note the prefix they were given.
 set -euo pipefail
+# The same runs whichever compiler's suite this is part of.
+unset ZAFIREL_COMPILER
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tree=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
@@ -74,5 +77,11 @@ run_test_script 1 -R first
 others=$(sort -u "$work/prefixes" | grep -v -x -F "$src/build/wineprefix" || true)
 [ -z "$others" ] || fail "without ZAFIREL_BUILD_DIR Wine was given another prefix than build/wineprefix: $others"
 
-[ $status -eq 0 ] && echo "ok: four runs in $out, the tree untouched; without ZAFIREL_BUILD_DIR in build/"
+: >"$work/prefixes"
+ZAFIREL_COMPILER=clang run_test_script 1 -R first
+[ -f "$src/build-clang/first-output" ] || fail "with ZAFIREL_COMPILER=clang the tests did not run in build-clang/ of the tree"
+others=$(sort -u "$work/prefixes" | grep -v -x -F "$src/build-clang/wineprefix" || true)
+[ -z "$others" ] || fail "with ZAFIREL_COMPILER=clang Wine was given another prefix than build-clang/wineprefix: $others"
+
+[ $status -eq 0 ] && echo "ok: four runs in $out, the tree untouched; without ZAFIREL_BUILD_DIR in build/, for clang in build-clang/"
 exit $status
