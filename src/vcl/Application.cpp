@@ -35,9 +35,18 @@ TApplication::TApplication() : TComponent(nullptr)
 
 TApplication::~TApplication()
 {
-    DestroyComponents();
+    DestroyForms();
     if (SUCCEEDED(FOleResult))
         OleUninitialize();
+}
+
+void TApplication::DestroyForms()
+{
+    // Freed one by one, every MDI child that went activated the next, which
+    // took the keyboard focus into its page and was painted, only to go next.
+    if (FMainForm)
+        FMainForm->DestroyHandle();
+    DestroyComponents();
 }
 
 void TApplication::Initialize()
@@ -160,7 +169,7 @@ TProgramUnits::TProgramUnits(std::initializer_list<TUnit> Units) : FUnits(Units)
 
 TProgramUnits::~TProgramUnits()
 {
-    FApplication->DestroyComponents();
+    FApplication->DestroyForms();
     for (auto it = FUnits.rbegin(); it != FUnits.rend(); ++it)
         if (it->Finalization)
             it->Finalization();

@@ -69,6 +69,10 @@ public:
     int FormCount() const { return static_cast<int>(FForms.size()); }
     TForm* Forms(int Index) const { return FForms.at(static_cast<size_t>(Index)); }
 
+    // The end of the run: the main form's window goes first, and every window
+    // inside it with it, at once; then the forms are freed, the newest first.
+    void DestroyForms();
+
 private:
     friend class TForm;
     void AddForm(TForm* Form);

@@ -37,18 +37,19 @@ std::wstring WindowFailure(const wchar_t* What, const wchar_t* WindowClass, DWOR
            (Error && !reason.empty() ? L": " + reason : std::wstring()) + L".";
 }
 
-// Points a variable at a value for a scope, and back at nothing after it.
+// Points a variable at a value for a scope, and back at what it pointed at before.
 template <class T>
 class TPointedFor
 {
 public:
-    TPointedFor(T*& Pointer, T& Value) : FPointer(Pointer) { FPointer = &Value; }
-    ~TPointedFor() { FPointer = nullptr; }
+    TPointedFor(T*& Pointer, T& Value) : FPointer(Pointer), FBefore(Pointer) { FPointer = &Value; }
+    ~TPointedFor() { FPointer = FBefore; }
     TPointedFor(const TPointedFor&) = delete;
     TPointedFor& operator=(const TPointedFor&) = delete;
 
 private:
     T*& FPointer;
+    T* FBefore;
 };
 
 bool AnyAncestorIconic(HWND wnd)
@@ -227,7 +228,10 @@ void TWinControl::DestroyHandle()
 {
     if (!FHandle)
         return;
-    DestroyWnd();
+    {
+        TPointedFor<TWinControl> going(DestroyingControl, *this);
+        DestroyWnd();
+    }
     // A window that refused to go no longer belongs to this object.
     Detach();
 }
@@ -577,6 +581,11 @@ void TWinControl::NotifyAncestorMoved()
 
 void TWinControl::NotifyShowingChanged()
 {
+    // A window is hidden on its way out: what it holds is going too and need
+    // not hear of it (a web view would be told to stop rendering just before
+    // it is closed).
+    if (DestroyingHandle())
+        return;
     ShowingChanged();
     for (TWinControl* child : ControlsNow())
         child->NotifyShowingChanged();

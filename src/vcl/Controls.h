@@ -132,6 +132,8 @@ protected:
     virtual void DestroyWnd();
 
     void DestroyHandle();
+    // While DestroyHandle destroys this control's window.
+    bool DestroyingHandle() const { return DestroyingControl == this; }
     // Records visibility without touching the window (forms show themselves).
     void SetVisibleFlag(bool Value) { FVisible = Value; }
     // Lays out the aligned child controls over the client area.
@@ -193,6 +195,8 @@ private:
     unsigned short FLastPostSerial = 0;
 
     static inline TWinControl* CreationControl = nullptr;
+    // The control whose window DestroyHandle is destroying now.
+    static inline TWinControl* DestroyingControl = nullptr;
     // What failed in the outermost creation under way, told once it is done.
     static inline std::vector<std::wstring>* HeldFailures = nullptr;
 };

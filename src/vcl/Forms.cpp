@@ -60,9 +60,15 @@ TForm::~TForm()
 
 void TForm::BeforeDestruction()
 {
-    // The components go first, while the window they live in still exists (a
-    // browser closes its web view before its host window is destroyed) and
-    // while the derived form's fields, which their free notifications clear, do.
+    // The window goes first, while the whole form is there to hear of it, as
+    // the system destroys a window: the windows inside it go with it (a
+    // browser closes its web view as its host window goes), and an MDI
+    // child's client has activated the next child before it destroys this
+    // one. Freed one by one first, the components of the active child moved
+    // the keyboard focus from window to window inside it on their way out.
+    // Then the components, while the derived form's fields, which their free
+    // notifications clear, still exist.
+    DestroyHandle();
     DestroyComponents();
     TWinControl::BeforeDestruction();
 }

@@ -172,6 +172,8 @@ protected:
 
 private:
     friend class TFormBehaviour;
+    // Destroys the main form's window at the end of the run, before any form is freed.
+    friend class TApplication;
     // A field of the derived form, and the function that clears it for its
     // component's type: no object of its own for each field.
     struct TFieldClearer

@@ -81,9 +81,12 @@ void TMDIFrameBehaviour::CreateWnd(TForm& Form)
 
 void TMDIFrameBehaviour::DestroyWnd(TForm& Form)
 {
-    // The workspace and the children in it go before the frame.
-    FClient.reset();
+    // The workspace and the children in it go with the frame, in one
+    // destruction: hidden first, the frame takes them off the screen with it,
+    // and none of them is activated or painted on the way out (the client
+    // destroyed first was hidden on its own, and the frame painted behind it).
     DestroyWindow(Form.HandleIfAllocated());
+    FClient.reset();
 }
 
 LRESULT TMDIFrameBehaviour::DefaultHandler(TForm& Form, UINT Msg, WPARAM WParam, LPARAM LParam)

@@ -339,6 +339,17 @@ void TWVBrowser::SetVisible(bool Visible)
         FVisibleSent = Visible;
 }
 
+void TWVBrowser::ParentWindowDestroying(HWND aHandle)
+{
+    if (!aHandle || aHandle != FParentWindow || FState == TState::Closed)
+        return;
+    FState = TState::Closed;
+    FFailure.reset();
+    if (FHandler)
+        Handler().Disconnect();
+    Discard();
+}
+
 void TWVBrowser::MoveFocus()
 {
     if (ICoreWebView2Controller* controller = CoreWebView2Controller())

@@ -118,6 +118,12 @@ public:
     void SetBounds(const RECT& Bounds);
     void SetVisible(bool Visible);
     void MoveFocus();
+    // The window `aHandle` is being destroyed. If it is the one the web view
+    // was made in, the browser ends now, while the window still exists, as
+    // it would when freed: its registrations removed, the web view closed, a
+    // creation under way or a failure not yet reported dropped. Nothing
+    // reaches it afterwards, and nothing is made again.
+    void ParentWindowDestroying(HWND aHandle);
 
 private:
     class THandler;
@@ -169,7 +175,9 @@ private:
         CreatingEnvironment,
         CreatingController,
         Created,
-        Failed
+        Failed,
+        // Its window went (ParentWindowDestroying).
+        Closed
     };
 
     bool CreateOwnEnvironment();

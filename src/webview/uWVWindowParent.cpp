@@ -32,6 +32,11 @@ void TWVWindowParent::CreateParams(vcl::TCreateParams& Params)
 
 LRESULT TWVWindowParent::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
+    // The runtime must close the web view while its window still exists:
+    // whoever destroys the window (its form on the way out, or the system
+    // with a window above it), the browser ends here.
+    if (Msg == WM_DESTROY && FBrowser)
+        FBrowser->ParentWindowDestroying(HandleIfAllocated());
     LRESULT result = vcl::TWinControl::WndProc(Msg, WParam, LParam);
     if (!FBrowser)
         return result;

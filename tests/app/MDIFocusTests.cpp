@@ -10,6 +10,7 @@
 #include "FormProbes.h"
 #include "ModalBoxWatcher.h"
 #include "uWVComObject.h"
+#include "WindowSpies.h"
 
 #include <algorithm>
 #include <functional>
@@ -421,6 +422,40 @@ TEST_F(MDIFocus, AWindowStillCreatingItsWebViewTakesTheFocusOnceItExistsIfStillA
 
 // The runtime may still call a browser whose window is gone: what the call
 // would leave to the loop has no window to go to, and none is made for it.
+// ---------------------------------------------------------------------------
+// The end of the run
+
+TEST_F(MDIFocus, ClosingTheFrameActivatesFocusesAndPaintsNoWindowOnTheWayOut)
+{
+    OpenWindows(3);
+    ASSERT_TRUE(WaitForPageFocus(ActiveChild()));
+    Runtime.ClearRecord();
+
+    std::vector<testing_support::SentMessage> seen;
+    {
+        testing_support::SentMessageSpy spy(nullptr, {WM_MDIACTIVATE, WM_CHILDACTIVATE, WM_NCACTIVATE,
+                                                      WM_SETFOCUS, WM_NCPAINT, WM_ERASEBKGND});
+        ASSERT_TRUE(spy.Installed());
+        StopProgram();
+        seen = spy.Messages();
+    }
+
+    for (const testing_support::SentMessage& m : seen)
+    {
+        SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << m.Msg << " to " << m.Wnd);
+        // Deactivation on the way out is no activation: only what makes a window active, or paints one.
+        const bool deactivation =
+            (m.Msg == WM_NCACTIVATE && !m.WParam) || (m.Msg == WM_MDIACTIVATE && !m.LParam);
+        EXPECT_TRUE(deactivation) << "a window was activated, focused or painted while the frame closed";
+    }
+    EXPECT_EQ(Runtime.CountRecord(L"focus parent="), 0) << "a page was given the focus on the way out";
+    EXPECT_EQ(Runtime.CountRecord(L"visible parent="), 0)
+        << "a web view was told it is hidden on the way out";
+    EXPECT_EQ(Runtime.CountRecord(L"close parent="), 3);
+    EXPECT_EQ(Runtime.CountRecord(L"remove "), 3 * 7);
+    EXPECT_EQ(Runtime.LiveObjects(), 0);
+}
+
 TEST_F(MDIFocus, TheRuntimesCallsForAWindowThatIsGoneMakeNoWindowAndDoNothing)
 {
     testing_support::ModalBoxWatcher boxes;

@@ -77,23 +77,38 @@ TEST(ToolBar, TheControlHoldsTheListItIsGivenWhetherGivenBeforeOrAfterItsWindowE
 
 TEST(ToolBar, LetsGoOfItsImageListBeforeTheListIsDestroyed)
 {
-    vcl::TProgramUnits units{};
-    HWND toolbar = nullptr;
-    bool toolbarAlive = false;
-    HIMAGELIST heldWhileDying = reinterpret_cast<HIMAGELIST>(-1);
-    ToolbarForm form([&] {
-        toolbarAlive = IsWindow(toolbar) != FALSE;
-        heldWhileDying = toolbarAlive ? ListOfControl(toolbar) : nullptr;
-    });
-    form.ToolBar->SetImages(form.Images);
-    toolbar = form.ToolBar->Handle();
-    ASSERT_NE(toolbar, nullptr);
-    ASSERT_NE(ListOfControl(toolbar), nullptr);
+    // Freed on its own, the list goes while the control exists; freed with
+    // the form, it goes after the form's window took the control's with it.
+    struct Case
+    {
+        const char* Name;
+        bool ListAlone;
+    };
+    for (const Case& c :
+         {Case{"the list freed on its own", true}, Case{"the list freed with its form", false}})
+    {
+        SCOPED_TRACE(c.Name);
+        vcl::TProgramUnits units{};
+        HWND toolbar = nullptr;
+        bool toolbarAlive = false;
+        HIMAGELIST heldWhileDying = reinterpret_cast<HIMAGELIST>(-1);
+        ToolbarForm form([&] {
+            toolbarAlive = IsWindow(toolbar) != FALSE;
+            heldWhileDying = toolbarAlive ? ListOfControl(toolbar) : nullptr;
+        });
+        form.ToolBar->SetImages(form.Images);
+        toolbar = form.ToolBar->Handle();
+        ASSERT_NE(toolbar, nullptr);
+        ASSERT_NE(ListOfControl(toolbar), nullptr);
 
-    vcl::Application->FreeComponent(form.Form);
+        if (c.ListAlone)
+            form.Form->FreeComponent(form.Images);
+        else
+            vcl::Application->FreeComponent(form.Form);
 
-    EXPECT_TRUE(toolbarAlive) << "the list was not freed before the toolbar, as in the frame's layout";
-    EXPECT_EQ(heldWhileDying, nullptr) << "the control still held the list being destroyed";
+        EXPECT_EQ(toolbarAlive, c.ListAlone);
+        EXPECT_EQ(heldWhileDying, nullptr) << "the control still held the list being destroyed";
+    }
 }
 
 } // namespace
