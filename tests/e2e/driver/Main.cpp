@@ -13,6 +13,10 @@
 //   points HWND             where to drag a window by its caption and where its close box is
 //   close HWND              the system menu's Close (WM_SYSCOMMAND SC_CLOSE), posted
 //   wm-close HWND           WM_CLOSE, posted
+//   close-frame TIMEOUT     the frame's Close, posted; then waits until the process has ended: how long
+//                           that took, and its exit code
+//   close-child HWND TIMEOUT   a browser window's Close, posted; then waits until the window is gone and
+//                           the MDI client has another window active: how long that took, and that window
 //   press-ok HWND           presses OK on a message box
 //   post-registered HWND NAME   posts the registered window message NAME (no parameters) to a window
 //                           of the program, such as the double's view
@@ -131,6 +135,8 @@ private:
     Reply Open(int count, DWORD timeoutMs, const std::wstring& prefix);
     Reply WaitPage(DWORD timeoutMs, const std::wstring& prefix);
     Reply WaitExit(DWORD timeoutMs);
+    Reply CloseFrame(DWORD timeoutMs);
+    Reply CloseChild(HWND child, DWORD timeoutMs);
     Reply Cursor();
     Reply DebugOutput();
     Reply Screen();
@@ -188,6 +194,10 @@ std::string Driver::Run(const std::vector<std::wstring>& args)
         error = Post(ParseHandle(arg(1)), WM_SYSCOMMAND, SC_CLOSE, 0);
     else if (command == L"wm-close")
         error = Post(ParseHandle(arg(1)), WM_CLOSE, 0, 0);
+    else if (command == L"close-frame")
+        error = CloseFrame(static_cast<DWORD>(_wtoi(arg(1).c_str())));
+    else if (command == L"close-child")
+        error = CloseChild(ParseHandle(arg(1)), static_cast<DWORD>(_wtoi(arg(2).c_str())));
     else if (command == L"press-ok")
         error = PressOk(ParseHandle(arg(1)));
     else if (command == L"post-registered")
@@ -370,6 +380,50 @@ Driver::Reply Driver::WaitExit(DWORD timeoutMs)
         return L"still running";
     FJson.Field("exit_code", static_cast<long long>(FTarget->ExitCode()));
     return std::nullopt;
+}
+
+Driver::Reply Driver::CloseFrame(DWORD timeoutMs)
+{
+    HWND frame = FTarget->Frame();
+    if (!frame)
+        return L"no frame";
+    const Stopwatch watch;
+    if (Reply error = Post(frame, WM_SYSCOMMAND, SC_CLOSE, 0))
+        return error;
+    if (WaitForSingleObject(FTarget->Process(), timeoutMs) != WAIT_OBJECT_0)
+        return L"still running";
+    FJson.Field("elapsed_us", watch.Microseconds())
+        .Field("exit_code", static_cast<long long>(FTarget->ExitCode()));
+    return std::nullopt;
+}
+
+Driver::Reply Driver::CloseChild(HWND child, DWORD timeoutMs)
+{
+    HWND client = GetParent(child);
+    if (!client || !FTarget->Owns(child))
+        return L"not a window of the program";
+    const Stopwatch watch;
+    if (Reply error = Post(child, WM_SYSCOMMAND, SC_CLOSE, 0))
+        return error;
+    for (;;)
+    {
+        // Asked only once the window is gone: the program answers when it is back in its loop, so
+        // the answer comes once all the closing's work, the activation of the next window with it,
+        // is done.
+        if (!IsWindow(child))
+        {
+            DWORD_PTR active = 0;
+            if (SendMessageTimeoutW(client, WM_MDIGETACTIVE, 0, 0, SMTO_NORMAL, timeoutMs, &active) && active)
+            {
+                FJson.Field("elapsed_us", watch.Microseconds())
+                    .Handle("active", reinterpret_cast<HWND>(active));
+                return std::nullopt;
+            }
+        }
+        if (watch.Microseconds() > timeoutMs * 1000LL)
+            return L"no other window became active in time";
+        Sleep(1);
+    }
 }
 
 Driver::Reply Driver::Cursor()
