@@ -42,8 +42,10 @@ TApplication::~TApplication()
 
 void TApplication::DestroyForms()
 {
-    // Freed one by one, every MDI child that went activated the next, which
-    // took the keyboard focus into its page and was painted, only to go next.
+    // The main form's window goes in one destruction with every window inside
+    // it. Freed one by one, every MDI child that went had its client activate
+    // the next one, which took the keyboard focus into its page and was
+    // painted, only to go next.
     if (FMainForm)
         FMainForm->DestroyHandle();
     DestroyComponents();

@@ -422,6 +422,39 @@ TEST_F(MDIFocus, AWindowStillCreatingItsWebViewTakesTheFocusOnceItExistsIfStillA
 
 // The runtime may still call a browser whose window is gone: what the call
 // would leave to the loop has no window to go to, and none is made for it.
+TEST_F(MDIFocus, AClosedWindowsWebViewHearsOnlyItsRemovalsAndCloseAndTheNextWindowsPageTheFocusOnce)
+{
+    OpenWindows(3);
+    TMDIChild* closed = ActiveChild();
+    ASSERT_TRUE(WaitForPageFocus(closed));
+    const HWND wnd = closed->HandleIfAllocated();
+    const std::wstring closedHost = L" parent=" + testing_support::HandleText(Host(closed));
+    TMDIChild* next = ChildOf(ZOrder()[1]);
+    const std::wstring nextHost = L" parent=" + testing_support::HandleText(Host(next));
+    Runtime.ClearRecord();
+
+    testing_support::UserCommand(closed, SC_CLOSE);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(wnd); }));
+    ASSERT_TRUE(WaitForPageFocus(next));
+    EXPECT_EQ(Active(), next->HandleIfAllocated());
+
+    const std::wstring record = Runtime.Record();
+    std::wistringstream lines(record);
+    int removals = 0, closes = 0, others = 0;
+    for (std::wstring line; std::getline(lines, line);)
+    {
+        if (line.find(closedHost) == std::wstring::npos)
+            continue;
+        removals += line.rfind(L"remove ", 0) == 0;
+        closes += line.rfind(L"close ", 0) == 0;
+        others += line.rfind(L"remove ", 0) != 0 && line.rfind(L"close ", 0) != 0;
+    }
+    EXPECT_EQ(removals, 7) << testing::PrintToString(record);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(others, 0) << "the closed window's web view was asked more on its way out";
+    EXPECT_EQ(Runtime.CountRecord(L"focus" + nextHost), 1) << testing::PrintToString(record);
+}
+
 // ---------------------------------------------------------------------------
 // The end of the run
 

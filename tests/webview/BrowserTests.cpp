@@ -803,6 +803,52 @@ TEST_F(BrowserTest, FreedBrowserRemovesItsRegistrationsThenClosesItsView)
     EXPECT_EQ(FFake.LiveObjects(), 0);
 }
 
+// The system destroys the host's window with the window above it, as it
+// does with a frame and every window inside it: the browser, not freed,
+// ends then, while the host window still exists.
+class BrowserHostWindowDestroyed : public BrowserTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(BrowserHostWindowDestroyed, ClosesTheWebViewAtOnceAndNothingReachesTheBrowserAfterwards)
+{
+    const bool created = GetParam();
+    StartLoader(created ? L"" : L"delay-ms=100");
+    MakeWindow();
+    FBrowser->SetDefaultURL(L"https://example.com/");
+    const HWND host = FHost->Handle();
+    if (created)
+        ASSERT_TRUE(CreateAndWait());
+    else
+        ASSERT_TRUE(FBrowser->CreateBrowser(host, true));
+    FFake.ClearRecord();
+    FEvents.clear();
+
+    DestroyWindow(FFrame->Handle());
+    ASSERT_FALSE(IsWindow(host));
+    EXPECT_EQ(FFake.CountRecord(L"close " + FParentText), created ? 1 : 0)
+        << testing::PrintToString(FFake.Record());
+    EXPECT_EQ(FFake.CountRecord(L"remove "), created ? 7 : 0);
+    EXPECT_FALSE(FBrowser->Initialized());
+
+    ASSERT_TRUE(PumpMessagesUntil([&] { return FFake.PendingRequests() == 0; }));
+    EXPECT_FALSE(FFake.SetDocumentTitle(host, L"late"));
+    PumpMessagesFor(200);
+    EXPECT_TRUE(FEvents.empty()) << testing::PrintToString(FEvents);
+    EXPECT_EQ(FFake.CountRecord(L"add "), 0);
+    EXPECT_EQ(FFake.CountRecord(L"navigate "), 0);
+    EXPECT_FALSE(FBrowser->CreateBrowser(host, true)) << "a browser whose window went made a web view again";
+
+    FreeBrowser();
+    EXPECT_EQ(FFake.CountRecord(L"close "), created ? 1 : 0) << "closed twice";
+    ReleaseEverything();
+    EXPECT_EQ(FFake.LiveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destruction, BrowserHostWindowDestroyed, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Created" : "BeingCreated");
+});
+
 TEST_F(BrowserTest, HostHandsOnFocusAndStopsRenderingWhileNotShown)
 {
     StartLoader(L"");
