@@ -17,6 +17,18 @@ driver (tests/e2e/driver), from outside the process:
   (after the tiling, more windows are opened, CHUNK at a time, for memory
   only); and, finer grained, the private memory in use (Linux's RssAnon),
   the same way;
+- growth: the opening time per window of the last chunk against the first,
+  so a cost that grows with the number of windows open shows;
+- closing one window: CLOSES times, the active window's Close (its system
+  menu's, as its close box and Ctrl+F4 give it), from the command until the
+  window is gone and the program, back in its loop, has the next window
+  active; the median;
+- closing the frame: its Close, from the command until the process has
+  ended, with the windows left after those closes, and in each extra start
+  run with WINDOWS windows;
+- runtime calls: the double's record of what each executable asked of the
+  runtime, counted per window opened, per tiling, per window closed and per
+  window at the frame's close;
 - size: the executable's size on disk, and the DLLs it imports.
 
 The machine may be busy with other work, and its load comes and goes in
@@ -59,7 +71,8 @@ CPU_COUNT = int(os.environ.get("ZAFIREL_BENCH_CPUS", "4"))  # processors a pair 
 NICE = int(os.environ.get("ZAFIREL_BENCH_NICE", "-5"))
 # A start varies by a sixth from one to the next (Wine's own start-up), so
 # each pair also starts each executable this many more times.
-START_RUNS = int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "1"))
+# At least one: the frame's close with WINDOWS windows is measured in these runs.
+START_RUNS = max(1, int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "1")))
 WINDOWS = 100
 CHUNK = 11  # windows opened at a time, by turns
 # Private bytes grow in steps (Wine commits its heap 64 KiB at a time; the
@@ -74,22 +87,36 @@ MEMORY_WINDOWS = int(os.environ.get("ZAFIREL_BENCH_MEMORY_WINDOWS", "397"))
 # as a bare program writes them.
 BASELINE_CHECKS = os.environ.get("ZAFIREL_BENCH_BASELINE_CHECKS", "") == "1"
 TILINGS = 2  # per run
+CLOSES = CHUNK  # windows closed one by one, by turns, before the frame closes
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
                "advapi32.dll", "shell32.dll", "msvcrt.dll", "version.dll", "uxtheme.dll", "shlwapi.dll",
                "comdlg32.dll", "winspool.drv", "ntdll.dll"}
-TARGETS = {"start": 1.25, "per_window": 1.25, "tile": 1.1, "memory": 1.10}
+TARGETS = {"start": 1.25, "per_window": 1.25, "tile": 1.1, "memory": 1.10, "close_one": 1.10,
+           "close_frame": 1.10, "close_frame_some": 1.10}
 SIZE_TARGET_KIB = 300
 ALLOWED_CPUS = os.sched_getaffinity(0)  # a run under taskset keeps to its processors
 
 
+def close_frame(session, exe):
+    """The frame's Close: how long until the process ended, in ms."""
+    closed = session.ask("close-frame 120000", timeout=150)
+    if closed["exit_code"] != 0:
+        raise Failure(f"{exe.name} ended with exit code {closed['exit_code']}")
+    session.wait_exit(60)
+    last = (session.record() or [""])[-1]
+    if last != "detach live=0":
+        raise Failure(f"{exe.name}: the double's record ends with '{last}', not 'detach live=0'")
+    return closed["elapsed_us"] / 1000
+
+
 def measure_start(exe, tag):
-    """A run that only starts the executable: its start figures."""
+    """A run that starts the executable (its start figures), then opens
+    WINDOWS - 1 more windows and closes the frame with them."""
     with Session(f"bench-{tag}", exe=exe) as session:
         start = session.ask(f"wait-page 60000 {DOUBLE_TITLE}")
-        session.ask(f"close {session.frame()['hwnd']}")
-        if session.wait_exit(60) != 0:
-            raise Failure(f"{exe.name} ended with exit code {session.exit_code}")
-        return {"window": start["window_us"] / 1000, "start": start["page_us"] / 1000}
+        session.ask(f"open {WINDOWS - 1} 120000 {DOUBLE_TITLE}", timeout=150)
+        return {"window": start["window_us"] / 1000, "start": start["page_us"] / 1000,
+                "close_frame_some": close_frame(session, exe)}
 
 
 def slope(segments):
@@ -106,6 +133,73 @@ def slope(segments):
     return covariance / variance
 
 
+# What the double records of each call an executable makes of the runtime,
+# by the WebView2 method asked for (a line's first word; the record's other
+# lines are the runtime's own calls to the executable: completions, events).
+RUNTIME_CALLS = {
+    "environment": "CreateCoreWebView2EnvironmentWithOptions",
+    "controller": "CreateCoreWebView2Controller",
+    "add": "add_* (an event registration)",
+    "bounds": "put_Bounds",
+    "visible": "put_IsVisible",
+    "focus": "MoveFocus",
+    "moved": "NotifyParentWindowPositionChanged",
+    "navigate": "Navigate",
+    "remove": "remove_*",
+    "close": "Close",
+}
+CALL_PHASES = [("opened", "per window opened"), ("tiling", "per tiling"), ("closed", "per window closed"),
+               ("frame_closed", "per window at the frame's close")]
+
+
+def runtime_calls(lines, per):
+    """The runtime calls among record lines, counted by method, divided by `per`."""
+    counts = {method: 0.0 for method in RUNTIME_CALLS}
+    for line in lines:
+        method = line.split(" ", 1)[0]
+        if method in counts:
+            counts[method] += 1 / per
+    return counts
+
+
+class Recorded:
+    """The double's record of a session, read in phases: each phase's lines
+    are the ones written since the last mark."""
+
+    def __init__(self, session):
+        self.session = session
+        self.mark()
+
+    def mark(self):
+        self.seen = len(self.session.record())
+
+    def since_mark(self):
+        lines = self.session.record()[self.seen:]
+        self.mark()
+        return lines
+
+
+def open_chunks(sessions, order, first, last, on_chunk):
+    """Windows `first`..`last` - 1 opened by turns, CHUNK at a time; on_chunk(name, count, opened answer, windows now)."""
+    for opened in range(first, last, CHUNK):
+        count = min(CHUNK, last - opened)
+        for name in order:
+            answer = sessions[name].ask(f"open {count} 120000 {DOUBLE_TITLE}", timeout=150)
+            on_chunk(name, count, answer, opened + count)
+
+
+def close_windows(sessions, order):
+    """CLOSES times, the active window's Close, by turns: the times in ms."""
+    times = {name: [] for name in order}
+    active = {name: sessions[name].state()["mdiclient"]["active_child"] for name in order}
+    for _ in range(CLOSES):
+        for name in order:
+            closed = sessions[name].ask(f"close-child {active[name]} 30000", timeout=60)
+            times[name].append(closed["elapsed_us"] / 1000)
+            active[name] = closed["active"]
+    return times
+
+
 def measure_pair(exes, order):
     """Both executables running at once, each on its own Wine desktop, measured
     in turns: each figure of one is taken right next to the same figure of the
@@ -116,44 +210,58 @@ def measure_pair(exes, order):
         for name in order:
             sessions[name] = Session(f"bench-{name}", exe=exes[name]).start()
             starts[name] = sessions[name].ask(f"wait-page 60000 {DOUBLE_TITLE}")
+        records = {name: Recorded(sessions[name]) for name in order}
+        calls = {name: {} for name in order}
         # The windows are opened by turns, CHUNK at a time: the two runs
         # meet the same load within a fraction of a second. Memory is read
         # before and after each chunk.
         samples = {name: [(1, *sessions[name].memory())] for name in order}
         opening = {name: 0.0 for name in order}
-        for chunk in range(0, WINDOWS - 1, CHUNK):
-            count = min(CHUNK, WINDOWS - 1 - chunk)
-            for name in order:
-                opened = sessions[name].ask(f"open {count} 120000 {DOUBLE_TITLE}", timeout=150)
-                opening[name] += opened["ready_us"] / 1000
-                samples[name].append((1 + chunk + count, *sessions[name].memory()))
+        chunks = {name: [] for name in order}
+
+        def opened(name, count, answer, windows):
+            opening[name] += answer["ready_us"] / 1000
+            chunks[name].append(answer["ready_us"] / 1000 / count)
+            samples[name].append((windows, *sessions[name].memory()))
+
+        open_chunks(sessions, order, 1, WINDOWS, opened)
         for name in order:
             figures[name]["per_window"] = opening[name] / (WINDOWS - 1)
+            calls[name]["opened"] = runtime_calls(records[name].since_mark(), WINDOWS - 1)
         tiles = {name: [] for name in order}
         for _ in range(TILINGS):
             for name in order:
                 sessions[name].ask(f"send-command {CASCADA}", timeout=120)
+                records[name].mark()
                 tiles[name].append(sessions[name].ask(f"send-command {HORIZONTAL}", timeout=120)["elapsed_us"])
+                calls[name]["tiling"] = runtime_calls(records[name].since_mark(), 1)
         after_tiling = {name: [(WINDOWS, *sessions[name].memory())] for name in order}
-        for opened in range(WINDOWS, MEMORY_WINDOWS, CHUNK):
-            count = min(CHUNK, MEMORY_WINDOWS - opened)
-            for name in order:
-                sessions[name].ask(f"open {count} 120000 {DOUBLE_TITLE}", timeout=150)
-                after_tiling[name].append((opened + count, *sessions[name].memory()))
+
+        def opened_for_memory(name, count, answer, windows):
+            chunks[name].append(answer["ready_us"] / 1000 / count)
+            after_tiling[name].append((windows, *sessions[name].memory()))
+
+        open_chunks(sessions, order, WINDOWS, MEMORY_WINDOWS, opened_for_memory)
         for name in order:
             for key, field in (("memory", 1), ("resident", 2)):
                 segments = [[(reading[0], reading[field]) for reading in part]
                             for part in (samples[name], after_tiling[name])]
                 figures[name][key] = slope(segments) / 1024
+            figures[name]["open_first"], figures[name]["open_last"] = chunks[name][0], chunks[name][-1]
+            figures[name]["open_growth"] = chunks[name][-1] / chunks[name][0]
+            records[name].mark()
+        closes = close_windows(sessions, order)
         for name in order:
-            session = sessions[name]
-            session.ask(f"close {session.frame()['hwnd']}")
-            if session.wait_exit(60) != 0:
-                raise Failure(f"{exes[name].name} ended with exit code {session.exit_code}")
+            figures[name]["close_one"] = statistics.median(closes[name])
+            calls[name]["closed"] = runtime_calls(records[name].since_mark(), CLOSES)
+        for name in order:
+            figures[name]["close_frame"] = close_frame(sessions[name], exes[name])
+            calls[name]["frame_closed"] = runtime_calls(records[name].since_mark(), MEMORY_WINDOWS - CLOSES)
             figures[name].update({
                 "window": starts[name]["window_us"] / 1000,
                 "start": starts[name]["page_us"] / 1000,
                 "tile": statistics.median(tiles[name]) / 1000,
+                "calls": calls[name],
             })
         return figures
     finally:
@@ -253,13 +361,27 @@ def quartiles(values):
     return q[0], q[2]
 
 
+def chunk_windows(first, last):
+    """The windows of the first and of the last chunk opened from `first` to `last`."""
+    starts = list(range(first, last, CHUNK))
+    return (starts[0] + 1, min(starts[0] + CHUNK, last)), (starts[-1] + 1, last)
+
+
+FIRST_CHUNK = chunk_windows(1, WINDOWS)[0]
+LAST_CHUNK = chunk_windows(WINDOWS, MEMORY_WINDOWS)[1]
 ROWS = [
     ("start", "process start to first window's page (ms)"),
     ("window", "process start to first window (ms)"),
-    ("per_window", "opening 100 windows, per window (ms)"),
-    ("tile", "tiling 100 windows (ms)"),
+    ("per_window", f"opening {WINDOWS} windows, per window (ms)"),
+    ("tile", f"tiling {WINDOWS} windows (ms)"),
     ("memory", "private bytes per open window (KiB)"),
     ("resident", "  resident private memory per window (KiB)"),
+    ("open_first", f"opening windows {FIRST_CHUNK[0]}-{FIRST_CHUNK[1]}, per window (ms)"),
+    ("open_last", f"opening windows {LAST_CHUNK[0]}-{LAST_CHUNK[1]}, per window (ms)"),
+    ("open_growth", "  the last of these over the first"),
+    ("close_one", f"closing one window of {MEMORY_WINDOWS} (ms)"),
+    ("close_frame", f"closing the frame with {MEMORY_WINDOWS - CLOSES} windows (ms)"),
+    ("close_frame_some", f"closing the frame with {WINDOWS} windows (ms)"),
 ]
 
 
@@ -306,6 +428,19 @@ def print_table(pairs, sizes):
     return missed
 
 
+def print_calls(pairs):
+    """The runtime calls of each executable per phase, side by side: medians over the pairs."""
+    def median(side, phase, method):
+        return statistics.median(pair[side]["calls"][phase][method] for pair in pairs)
+
+    heads = "".join(f"{label:>34}" for _, label in CALL_PHASES)
+    print(f"\nruntime calls (the double's record; program / baseline)\n{'':44}{heads}")
+    for method, name in RUNTIME_CALLS.items():
+        cells = [(median(0, phase, method), median(1, phase, method)) for phase, _ in CALL_PHASES]
+        if any(p or b for p, b in cells):
+            print(f"{name:44}" + "".join(f"{f'{p:.2f} / {b:.2f}':>34}" for p, b in cells))
+
+
 def run_pair(index, exes):
     cpus = least_busy_cpus(CPU_COUNT)
     pin(cpus, NICE)
@@ -320,6 +455,8 @@ def run_pair(index, exes):
         for name in order:
             for key in ("window", "start"):
                 figures[name][key] = statistics.median(run[key] for run in starts[name])
+            figures[name]["close_frame_some"] = statistics.median(run["close_frame_some"]
+                                                                  for run in starts[name][1:])
     finally:
         unpin()
     cpu_list = ",".join(map(str, sorted(cpus)))
@@ -343,6 +480,7 @@ def main():
             break
     sizes = {name: exe.stat().st_size for name, exe in exes.items()}
     missed = print_table(pairs, sizes)
+    print_calls(pairs)
     dlls = imports(exes["program"])
     others = [dll for dll in dlls if dll not in SYSTEM_DLLS and not dll.startswith("api-ms-win-")]
     print(f"\nZafirel.exe imports: {', '.join(dlls)}")
