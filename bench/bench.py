@@ -24,8 +24,8 @@ driver (tests/e2e/driver), from outside the process:
   window is gone and the program, back in its loop, has the next window
   active; the median;
 - closing the frame: its Close, from the command until the process has
-  ended, with the windows left after those closes, and in each extra start
-  run with WINDOWS windows;
+  ended, with the windows left after those closes, and in a run of both
+  again with WINDOWS windows each, closed by turns;
 - runtime calls: the double's record of what each executable asked of the
   runtime, counted per window opened, per tiling, per window closed and per
   window at the frame's close;
@@ -71,8 +71,7 @@ CPU_COUNT = int(os.environ.get("ZAFIREL_BENCH_CPUS", "4"))  # processors a pair 
 NICE = int(os.environ.get("ZAFIREL_BENCH_NICE", "-5"))
 # A start varies by a sixth from one to the next (Wine's own start-up), so
 # each pair also starts each executable this many more times.
-# At least one: the frame's close with WINDOWS windows is measured in these runs.
-START_RUNS = max(1, int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "1")))
+START_RUNS = int(os.environ.get("ZAFIREL_BENCH_START_RUNS", "1"))
 WINDOWS = 100
 CHUNK = 11  # windows opened at a time, by turns
 # Private bytes grow in steps (Wine commits its heap 64 KiB at a time; the
@@ -110,13 +109,27 @@ def close_frame(session, exe):
 
 
 def measure_start(exe, tag):
-    """A run that starts the executable (its start figures), then opens
-    WINDOWS - 1 more windows and closes the frame with them."""
+    """A run that only starts the executable: its start figures."""
     with Session(f"bench-{tag}", exe=exe) as session:
         start = session.ask(f"wait-page 60000 {DOUBLE_TITLE}")
-        session.ask(f"open {WINDOWS - 1} 120000 {DOUBLE_TITLE}", timeout=150)
-        return {"window": start["window_us"] / 1000, "start": start["page_us"] / 1000,
-                "close_frame_some": close_frame(session, exe)}
+        close_frame(session, exe)
+        return {"window": start["window_us"] / 1000, "start": start["page_us"] / 1000}
+
+
+def measure_frame_close(exes, order):
+    """Both executables at once again, each with WINDOWS windows opened by
+    turns, then each frame closed, by turns: the close of a frame with fewer
+    windows than the pair's own, in ms."""
+    sessions = {}
+    try:
+        for name in order:
+            sessions[name] = Session(f"bench-{name}", exe=exes[name]).start()
+            sessions[name].ask(f"wait-page 60000 {DOUBLE_TITLE}")
+        open_chunks(sessions, order, 1, WINDOWS, lambda *_: None)
+        return {name: close_frame(sessions[name], exes[name]) for name in order}
+    finally:
+        for session in sessions.values():
+            session.stop()
 
 
 def slope(segments):
@@ -455,8 +468,8 @@ def run_pair(index, exes):
         for name in order:
             for key in ("window", "start"):
                 figures[name][key] = statistics.median(run[key] for run in starts[name])
-            figures[name]["close_frame_some"] = statistics.median(run["close_frame_some"]
-                                                                  for run in starts[name][1:])
+        for name, elapsed in measure_frame_close(exes, order).items():
+            figures[name]["close_frame_some"] = elapsed
     finally:
         unpin()
     cpu_list = ",".join(map(str, sorted(cpus)))
