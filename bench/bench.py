@@ -17,8 +17,9 @@ driver (tests/e2e/driver), from outside the process:
   (after the tiling, more windows are opened, CHUNK at a time, for memory
   only); and, finer grained, the private memory in use (Linux's RssAnon),
   the same way;
-- growth: the opening time per window of the last chunk against the first,
-  so a cost that grows with the number of windows open shows;
+- growth: the opening time per window of the last GROWTH_CHUNKS chunks
+  against the first ones, so a cost that grows with the number of windows
+  open shows;
 - closing one window: CLOSES times, the active window's Close (its system
   menu's, as its close box and Ctrl+F4 give it), from the command until the
   window is gone and the program, back in its loop, has the next window
@@ -86,7 +87,8 @@ MEMORY_WINDOWS = int(os.environ.get("ZAFIREL_BENCH_MEMORY_WINDOWS", "397"))
 # as a bare program writes them.
 BASELINE_CHECKS = os.environ.get("ZAFIREL_BENCH_BASELINE_CHECKS", "") == "1"
 TILINGS = 2  # per run
-CLOSES = CHUNK  # windows closed one by one, by turns, before the frame closes
+CLOSES = 2 * CHUNK  # windows closed one by one, by turns, before the frame closes
+GROWTH_CHUNKS = 3  # the first and the last chunks opened whose time per window is compared
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
                "advapi32.dll", "shell32.dll", "msvcrt.dll", "version.dll", "uxtheme.dll", "shlwapi.dll",
                "comdlg32.dll", "winspool.drv", "ntdll.dll"}
@@ -260,8 +262,9 @@ def measure_pair(exes, order):
                 segments = [[(reading[0], reading[field]) for reading in part]
                             for part in (samples[name], after_tiling[name])]
                 figures[name][key] = slope(segments) / 1024
-            figures[name]["open_first"], figures[name]["open_last"] = chunks[name][0], chunks[name][-1]
-            figures[name]["open_growth"] = chunks[name][-1] / chunks[name][0]
+            first = statistics.fmean(chunks[name][:GROWTH_CHUNKS])
+            last = statistics.fmean(chunks[name][-GROWTH_CHUNKS:])
+            figures[name].update({"open_first": first, "open_last": last, "open_growth": last / first})
             records[name].mark()
         closes = close_windows(sessions, order)
         for name in order:
@@ -375,9 +378,9 @@ def quartiles(values):
 
 
 def chunk_windows(first, last):
-    """The windows of the first and of the last chunk opened from `first` to `last`."""
+    """The windows of the first and of the last GROWTH_CHUNKS chunks opened from `first` to `last`."""
     starts = list(range(first, last, CHUNK))
-    return (starts[0] + 1, min(starts[0] + CHUNK, last)), (starts[-1] + 1, last)
+    return (starts[0] + 1, min(starts[GROWTH_CHUNKS - 1] + CHUNK, last)), (starts[-GROWTH_CHUNKS] + 1, last)
 
 
 FIRST_CHUNK = chunk_windows(1, WINDOWS)[0]
