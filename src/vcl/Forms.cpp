@@ -60,14 +60,15 @@ TForm::~TForm()
 
 void TForm::BeforeDestruction()
 {
-    // The window goes first, while the whole form is there to hear of it, as
-    // the system destroys a window: the windows inside it go with it (a
-    // browser closes its web view as its host window goes), and an MDI
-    // child's client has activated the next child before it destroys this
-    // one. Freed one by one first, the components of the active child moved
-    // the keyboard focus from window to window inside it on their way out.
-    // Then the components, while the derived form's fields, which their free
-    // notifications clear, still exist.
+    // The window goes first, while the whole form is there to hear of it, and
+    // the windows inside it go with it, as when the system destroys a window:
+    // a browser closes its web view as its host window goes, and an MDI
+    // child's client activates the next child before it destroys this one.
+    // (With the components first, the active child's page was closed with
+    // the keyboard focus in it, and the focus went from window to window
+    // inside the child on its way out.) Then the components, while the
+    // derived form's fields, which their free notifications clear, still
+    // exist.
     DestroyHandle();
     DestroyComponents();
     TWinControl::BeforeDestruction();

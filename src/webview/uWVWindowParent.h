@@ -1,7 +1,7 @@
 // The window control that hosts a browser's web view: the web view fills its
 // client area, takes the keyboard focus with it, hears when a window above
-// the control moves (CM_ANCESTORMOVED) and stops rendering while the control
-// is not on the screen.
+// the control moves (CM_ANCESTORMOVED), stops rendering while the control is
+// not on the screen and is closed as the control's window goes.
 #pragma once
 #include "Controls.h"
 
