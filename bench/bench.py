@@ -377,14 +377,14 @@ def quartiles(values):
     return q[0], q[2]
 
 
-def chunk_windows(first, last):
-    """The windows of the first and of the last GROWTH_CHUNKS chunks opened from `first` to `last`."""
-    starts = list(range(first, last, CHUNK))
-    return (starts[0] + 1, min(starts[GROWTH_CHUNKS - 1] + CHUNK, last)), (starts[-GROWTH_CHUNKS] + 1, last)
+def opened_chunks():
+    """(first window, last window) of every chunk a pair opens, in order."""
+    return [(start + 1, min(start + CHUNK, end))
+            for begin, end in ((1, WINDOWS), (WINDOWS, MEMORY_WINDOWS)) for start in range(begin, end, CHUNK)]
 
 
-FIRST_CHUNK = chunk_windows(1, WINDOWS)[0]
-LAST_CHUNK = chunk_windows(WINDOWS, MEMORY_WINDOWS)[1]
+FIRST_CHUNK = (opened_chunks()[0][0], opened_chunks()[:GROWTH_CHUNKS][-1][1])
+LAST_CHUNK = (opened_chunks()[-GROWTH_CHUNKS:][0][0], opened_chunks()[-1][1])
 ROWS = [
     ("start", "process start to first window's page (ms)"),
     ("window", "process start to first window (ms)"),
