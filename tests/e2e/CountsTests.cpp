@@ -2,11 +2,13 @@
 // what the process makes and frees, and a count the system cannot give is -1,
 // never a zero the soak would take for a figure.
 #include "Counts.h"
+#include "IdleChild.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -24,24 +26,33 @@ struct HandleCloser
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-// This test program again, started suspended: a process with handles of its
-// own that runs nothing, ended with the test.
+// A process with handles of its own that runs nothing (IdleChild.cpp), up
+// once it says so, and gone at the latest when this test's process is. A copy
+// of this program started suspended, the first choice, was at times left
+// behind under Wine after the test, still holding CTest's output pipe, and
+// the test ended on its timeout.
 class IdleChild
 {
 public:
     IdleChild()
     {
         wchar_t path[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring exe(path, length);
+        exe = exe.substr(0, exe.find_last_of(L'\\') + 1) + e2e::IdleChildExe;
+        std::wstring command = L"\"" + exe + L"\" " + std::to_wstring(GetCurrentProcessId());
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+        if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                             &startup, &info))
             return;
         FProcess.reset(info.hProcess);
-        FThread.reset(info.hThread);
+        CloseHandle(info.hThread);
         FPid = info.dwProcessId;
+        const Handle up(CreateEventW(nullptr, TRUE, FALSE, e2e::IdleChildUpEvent(FPid).c_str()));
+        const HANDLE either[] = {up.get(), FProcess.get()};
+        FUp = up && WaitForMultipleObjects(2, either, FALSE, 10000) == WAIT_OBJECT_0;
     }
     IdleChild(const IdleChild&) = delete;
     IdleChild& operator=(const IdleChild&) = delete;
@@ -53,13 +64,13 @@ public:
         WaitForSingleObject(FProcess.get(), 10000);
     }
 
-    bool Started() const { return FProcess != nullptr; }
+    bool Started() const { return FUp; }
     long Handles() const { return e2e::KernelHandleCount(FPid, FProcess.get()); }
 
 private:
     Handle FProcess;
-    Handle FThread;
     DWORD FPid = 0;
+    bool FUp = false;
 };
 
 struct ObjectDeleter
