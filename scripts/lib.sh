@@ -9,7 +9,7 @@ case "$(uname -s)" in
     MINGW* | MSYS* | CYGWIN*)
         echo "$(basename "$0"): builds and runs the program under Wine, on Linux only. On Windows, in MSYS2's" \
             "MINGW32 shell: cmake --preset mingw-i686-windows, cmake --build --preset mingw-i686-windows," \
-            "ctest --preset mingw-i686-windows (README.md, \"Windows\")" >&2
+            "ctest --preset mingw-i686-windows (README.md, \"Building on Windows\")" >&2
         exit 2
         ;;
 esac
