@@ -180,15 +180,21 @@ install_prefix_fonts() {
 
 # Without a window manager on the virtual display, Wine manages the windows
 # itself: it draws their captions and maximises them, as Windows does.
-# A process that crashes gets Wine's debugger (winedbg --auto) whatever its
-# error mode; without its crash dialog, which nobody would close, the debugger
-# prints the crash and a backtrace on the process's standard output and ends
-# it at once. Wine's own line on stderr ("wine: Unhandled page fault ...")
-# comes first either way: the end-to-end scenarios look for it.
+# A process that crashes starts no debugger: Wine starts the command of the
+# AeDebug key (winedbg --auto by default) whatever the process's error mode,
+# and with winedbg attached the process's exit status was at times 0 when
+# several crashed at once. With the command empty Wine prints its line on
+# stderr ("wine: Unhandled page fault ...", which the end-to-end scenarios look
+# for) and ends the process at once with the exception's code. For a
+# backtrace, run the program under winedbg by hand. 32-bit processes read the
+# key's Wow6432Node copy.
 configure_prefix() {
     local reg="$WINEPREFIX/zafirel-settings.reg"
+    local aedebug='Microsoft\Windows NT\CurrentVersion\AeDebug'
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n"Decorated"="N"\r\n' >"$reg"
-    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n' >>"$reg"
+    for key in "Software\\$aedebug" "Software\\Wow6432Node\\$aedebug"; do
+        printf '\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n"Debugger"=""\r\n' "$key" >>"$reg"
+    done
     wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || true
 }
 

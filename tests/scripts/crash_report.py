@@ -2,9 +2,10 @@
 main (tests/support/CrashReport.h) reports the exception's code, its address
 and the module it lies in, and ends the process, long before CTest's timeout.
 Under Wine a process without that main (the program the end-to-end scenarios
-start, say) ends at once too, with Wine's line about the crash on stderr, where
-the scenarios look for it (harness.CRASH_MARKS): the prefix's debugger shows
-no crash dialog (scripts/lib.sh, configure_prefix).
+start, say) ends at once too, with the exception's code and Wine's line about
+the crash on stderr, where the scenarios look for it (harness.CRASH_MARKS): the
+prefix starts no debugger for it (scripts/lib.sh, configure_prefix), which
+with several crashing at once at times ended a process with status 0.
 
 usage: crash_report.py WITH_TEST_MAIN [WITHOUT_IT] [-- RUNNER...]
 Both are CrashingTest.cpp, built with the tests' main and with GoogleTest's
@@ -21,6 +22,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 from harness import CRASH_MARKS  # noqa: E402
 
+# What winedbg writes on the process's standard output when it takes a crash.
+DEBUGGER_MARK = b"Backtrace:"
 BOUND_S = 15  # CTest gives a test 90 s: a crash ends well before that
 # MSVC's GoogleTest catches a crash in a test's body itself; this one is to reach the main's handler.
 ARGUMENTS = ["--gtest_catch_exceptions=0"]
@@ -68,6 +71,8 @@ def without_it(runner, program):
     err = result[2].decode(errors="replace")
     if not any(mark in err for mark in CRASH_MARKS):
         problems.append(f"none of {CRASH_MARKS} on its stderr:\n{err[-2000:]}")
+    if DEBUGGER_MARK in result[1]:
+        problems.append(f"a debugger ran for it (its '{DEBUGGER_MARK.decode()}' on the process's standard output)")
     return problems
 
 
