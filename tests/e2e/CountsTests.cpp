@@ -3,6 +3,7 @@
 // never a zero the soak would take for a figure.
 #include "Counts.h"
 #include "IdleChild.h"
+#include "ScopedHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,6 @@ bool UnderWine()
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
-
-struct HandleCloser
-{
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 // A process with handles of its own that runs nothing (IdleChild.cpp), up
 // once it says so, and gone at the latest when this test's process is. A copy
@@ -47,28 +42,28 @@ public:
         if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                             &startup, &info))
             return;
-        FProcess.reset(info.hProcess);
+        FProcess = e2e::ScopedHandle(info.hProcess);
         CloseHandle(info.hThread);
         FPid = info.dwProcessId;
-        const Handle up(CreateEventW(nullptr, TRUE, FALSE, e2e::IdleChildUpEvent(FPid).c_str()));
-        const HANDLE either[] = {up.get(), FProcess.get()};
-        FUp = up && WaitForMultipleObjects(2, either, FALSE, 10000) == WAIT_OBJECT_0;
+        const e2e::ScopedHandle up(CreateEventW(nullptr, TRUE, FALSE, e2e::IdleChildUpEvent(FPid).c_str()));
+        const HANDLE either[] = {up.Get(), FProcess.Get()};
+        FUp = up.Valid() && WaitForMultipleObjects(2, either, FALSE, 10000) == WAIT_OBJECT_0;
     }
     IdleChild(const IdleChild&) = delete;
     IdleChild& operator=(const IdleChild&) = delete;
     ~IdleChild()
     {
-        if (!FProcess)
+        if (!FProcess.Valid())
             return;
-        TerminateProcess(FProcess.get(), 0);
-        WaitForSingleObject(FProcess.get(), 10000);
+        TerminateProcess(FProcess.Get(), 0);
+        WaitForSingleObject(FProcess.Get(), 10000);
     }
 
     bool Started() const { return FUp; }
-    long Handles() const { return e2e::KernelHandleCount(FPid, FProcess.get()); }
+    long Handles() const { return e2e::KernelHandleCount(FPid, FProcess.Get()); }
 
 private:
-    Handle FProcess;
+    e2e::ScopedHandle FProcess;
     DWORD FPid = 0;
     bool FUp = false;
 };
@@ -108,7 +103,7 @@ TEST(DriverCounts, KernelHandlesFollowTheHandlesOfTheProcessAskedAndNoOther)
     constexpr long Opened = 32;
     const long before = OwnHandles();
     ASSERT_GT(before, 0);
-    std::vector<Handle> events;
+    std::vector<e2e::ScopedHandle> events;
     for (long i = 0; i < Opened; ++i)
         events.emplace_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     const long open = OwnHandles();
