@@ -390,10 +390,9 @@ Driver::Reply Driver::CloseFrame(DWORD timeoutMs)
     const Stopwatch watch;
     if (Reply error = Post(frame, WM_SYSCOMMAND, SC_CLOSE, 0))
         return error;
-    if (WaitForSingleObject(FTarget->Process(), timeoutMs) != WAIT_OBJECT_0)
-        return L"still running";
-    FJson.Field("elapsed_us", watch.Microseconds())
-        .Field("exit_code", static_cast<long long>(FTarget->ExitCode()));
+    if (Reply error = WaitExit(timeoutMs))
+        return error;
+    FJson.Field("elapsed_us", watch.Microseconds());
     return std::nullopt;
 }
 
