@@ -190,7 +190,7 @@ install_prefix_fonts() {
 # key's Wow6432Node copy.
 configure_prefix() {
     local reg="$WINEPREFIX/zafirel-settings.reg"
-    local aedebug='Microsoft\Windows NT\CurrentVersion\AeDebug'
+    local key aedebug='Microsoft\Windows NT\CurrentVersion\AeDebug'
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n"Decorated"="N"\r\n' >"$reg"
     for key in "Software\\$aedebug" "Software\\Wow6432Node\\$aedebug"; do
         printf '\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n"Debugger"=""\r\n' "$key" >>"$reg"
