@@ -81,6 +81,8 @@ CHUNK = 11  # windows opened at a time, by turns
 # 3.47 KiB in 7 pairs of 8 while its resident memory grew by 4.23 KiB per
 # window. Over 397 windows the two agree within a tenth.
 MEMORY_WINDOWS = int(os.environ.get("ZAFIREL_BENCH_MEMORY_WINDOWS", "397"))
+# Open when the closes start: fewer windows for memory open none beyond the timings' WINDOWS.
+OPEN_WINDOWS = max(WINDOWS, MEMORY_WINDOWS)
 # The baseline loads the library without the checks the program makes first
 # (the runtime's registration, the library file's headers and version, the
 # executable's folder as the current directory); with this it makes them too,
@@ -272,7 +274,7 @@ def measure_pair(exes, order):
             calls[name]["closed"] = runtime_calls(records[name].since_mark(), CLOSES)
         for name in order:
             figures[name]["close_frame"] = close_frame(sessions[name], exes[name])
-            calls[name]["frame_closed"] = runtime_calls(records[name].since_mark(), MEMORY_WINDOWS - CLOSES)
+            calls[name]["frame_closed"] = runtime_calls(records[name].since_mark(), OPEN_WINDOWS - CLOSES)
             figures[name].update({
                 "window": starts[name]["window_us"] / 1000,
                 "start": starts[name]["page_us"] / 1000,
@@ -395,8 +397,8 @@ ROWS = [
     ("open_first", f"opening windows {FIRST_CHUNK[0]}-{FIRST_CHUNK[1]}, per window (ms)"),
     ("open_last", f"opening windows {LAST_CHUNK[0]}-{LAST_CHUNK[1]}, per window (ms)"),
     ("open_growth", "  the last of these over the first"),
-    ("close_one", f"closing one window of {MEMORY_WINDOWS} (ms)"),
-    ("close_frame", f"closing the frame with {MEMORY_WINDOWS - CLOSES} windows (ms)"),
+    ("close_one", f"closing one window of {OPEN_WINDOWS} (ms)"),
+    ("close_frame", f"closing the frame with {OPEN_WINDOWS - CLOSES} windows (ms)"),
     ("close_frame_some", f"closing the frame with {WINDOWS} windows (ms)"),
 ]
 
