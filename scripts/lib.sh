@@ -195,7 +195,23 @@ configure_prefix() {
     for key in "Software\\$aedebug" "Software\\Wow6432Node\\$aedebug"; do
         printf '\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n"Debugger"=""\r\n' "$key" >>"$reg"
     done
-    wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || true
+    # regedit says nothing when an import fails, and once in a fresh prefix it
+    # left every setting out: a crashing test process then waited in winedbg's
+    # dialog, and the tests after it timed out. So the import is read back,
+    # and tried again, for at most 20 seconds.
+    local deadline=$((SECONDS + 20))
+    while [ $SECONDS -lt $deadline ]; do
+        wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || true
+        prefix_configured && return 0
+    done
+    echo "could not write the settings of $reg into the Wine prefix $WINEPREFIX" >&2
+    exit 1
+}
+
+# Whether the prefix has the settings' last value: no debugger for 32-bit processes.
+prefix_configured() {
+    wine reg query 'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+        2>/dev/null | tr -d '\r' | grep -qE '^ +Debugger +REG_SZ *$'
 }
 
 # Until an X window whose name matches the pattern exists, at most $2 seconds.

@@ -32,6 +32,8 @@ for tool in wine wineboot wineserver winepath; do
 #!/bin/sh
 echo "\$WINEPREFIX" >>"$work/prefixes"
 [ "$tool" != wineboot ] || touch "\$WINEPREFIX/system.reg"
+# The scripts read their settings back from the prefix (scripts/lib.sh): as they took.
+[ "$tool \$1 \$2" != "wine reg query" ] || echo "    Debugger    REG_SZ    "
 EOF
     chmod +x "$stubs/$tool"
 done
