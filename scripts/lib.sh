@@ -186,32 +186,37 @@ install_prefix_fonts() {
 # several crashed at once. With the command empty Wine prints its line on
 # stderr ("wine: Unhandled page fault ...", which the end-to-end scenarios look
 # for) and ends the process at once with the exception's code. For a
-# backtrace, run the program under winedbg by hand. 32-bit processes read the
-# key's Wow6432Node copy.
+# backtrace, run the program under winedbg by hand. `wine regedit` and
+# `wine reg` run as 32-bit programs here: HKLM\Software is the 32-bit view
+# that the program and the tests, all 32-bit, read.
 configure_prefix() {
     local reg="$WINEPREFIX/zafirel-settings.reg"
-    local key aedebug='Microsoft\Windows NT\CurrentVersion\AeDebug'
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n"Decorated"="N"\r\n' >"$reg"
-    for key in "Software\\$aedebug" "Software\\Wow6432Node\\$aedebug"; do
-        printf '\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n"Debugger"=""\r\n' "$key" >>"$reg"
-    done
-    # regedit says nothing when an import fails, and once in a fresh prefix it
-    # left every setting out: a crashing test process then waited in winedbg's
-    # dialog, and the tests after it timed out. So the import is read back,
-    # and tried again, for at most 20 seconds.
+    printf '\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n"Debugger"=""\r\n' "$aedebug_key" >>"$reg"
+    # regedit says nothing when an import fails, and once in a fresh prefix
+    # none of the settings were there when the tests ran: a crashing test
+    # process then waited in winedbg's dialog, and the tests after it timed
+    # out. So the import is read back, and tried again, for at most 20 s.
     local deadline=$((SECONDS + 20))
     while [ $SECONDS -lt $deadline ]; do
         wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || true
-        prefix_configured && return 0
+        if prefix_configured; then
+            # On disk before any test starts: the server keeps what it is
+            # told in memory and writes it out now and then, so a server that
+            # went before that would leave the next one without the settings.
+            wineserver -w
+            return 0
+        fi
     done
     echo "could not write the settings of $reg into the Wine prefix $WINEPREFIX" >&2
     exit 1
 }
 
-# Whether the prefix has the settings' last value: no debugger for 32-bit processes.
+aedebug_key='Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+
+# Whether the prefix has the settings' last value: no debugger.
 prefix_configured() {
-    wine reg query 'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
-        2>/dev/null | tr -d '\r' | grep -qE '^ +Debugger +REG_SZ *$'
+    wine reg query "HKLM\\$aedebug_key" /v Debugger 2>/dev/null | tr -d '\r' | grep -qE '^ +Debugger +REG_SZ *$'
 }
 
 # Until an X window whose name matches the pattern exists, at most $2 seconds.
