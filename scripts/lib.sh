@@ -245,6 +245,31 @@ wait_for_still_screen() {
     rm -f "$previous"
 }
 
+# The prefix's server, and the programs it starts for its first client
+# (services.exe, explorer.exe /desktop, winedevice.exe, ...), run for the whole
+# of a test run, started here with their standard streams on /dev/null.
+# Started by a test's process instead, they keep that process's output pipe
+# open: CTest waits for the pipe's end and times the test out though it ended.
+# And Debian's server ends the moment no program runs (-p0), so the next test
+# to start would start all of them anew, with the same pipe kept. Persisting
+# 300 s after the last client is longer than any gap between the tests'
+# programs, and it still goes by itself if this script is killed.
+start_prefix_server() {
+    local status=0
+    wineserver -p300 </dev/null >/dev/null 2>&1 || status=$?
+    # 2: one runs already, for a program of the prefix started elsewhere.
+    if [ $status -ne 0 ] && [ $status -ne 2 ]; then
+        echo "could not start the Wine server of $WINEPREFIX (exit status $status)" >&2
+        exit 1
+    fi
+    status=0
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+        echo "could not start the programs of the Wine prefix $WINEPREFIX (wine cmd: exit status $status)" >&2
+        exit 1
+    fi
+}
+
 stop_prefix_server() {
     wineserver -k 2>/dev/null || true
 }
