@@ -262,12 +262,10 @@ start_prefix_server() {
         echo "could not start the Wine server of $WINEPREFIX (exit status $status)" >&2
         exit 1
     fi
-    status=0
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || status=$?
-    if [ $status -ne 0 ]; then
-        echo "could not start the programs of the Wine prefix $WINEPREFIX (wine cmd: exit status $status)" >&2
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || {
+        echo "could not start the programs of the Wine prefix $WINEPREFIX (wine cmd: exit status $?)" >&2
         exit 1
-    fi
+    }
 }
 
 stop_prefix_server() {

@@ -27,11 +27,11 @@ prefix_processes() {
 
 command_line() { { tr '\0' ' ' <"/proc/$1/cmdline"; } 2>/dev/null | sed 's/ *$//'; }
 
-# The server, and the system programs it keeps for the whole session. An
-# end-to-end scenario's own desktop (explorer.exe /desktop=NAME) is that
-# scenario's, and goes with it.
+# Of a command line: the server, or a system program it keeps for the whole
+# session. An end-to-end scenario's own desktop (explorer.exe /desktop=NAME)
+# is that scenario's, and goes with it.
 is_session_process() {
-    case "$(command_line "$1")" in
+    case "$1" in
         */wineserver* | "C:\\windows\\system32\\explorer.exe /desktop") return 0 ;;
         "C:\\windows\\system32\\"*/desktop=*) return 1 ;;
         "C:\\windows\\system32\\"*) return 0 ;;
@@ -42,13 +42,14 @@ is_session_process() {
 server=""
 checked=0
 for pid in $(prefix_processes); do
-    is_session_process "$pid" || continue
-    case "$(command_line "$pid")" in */wineserver*) server=$pid ;; esac
+    line=$(command_line "$pid") || continue # gone since
+    is_session_process "$line" || continue
+    case "$line" in */wineserver*) server=$pid ;; esac
     checked=$((checked + 1))
     for fd in 0 1 2; do
         target=$(readlink "/proc/$pid/fd/$fd" 2>/dev/null || echo closed)
         [ "$target" = /dev/null ] ||
-            fail "$(command_line "$pid") (process $pid) has its standard stream $fd on $target, not /dev/null:" \
+            fail "$line (process $pid) has its standard stream $fd on $target, not /dev/null:" \
                 "it was started by a test's process and keeps that test's output open"
     done
 done
